@@ -1,0 +1,32 @@
+#include "common/shell.h"
+
+#include <cstdlib>
+
+#include <gtest/gtest.h>
+
+namespace ovra {
+namespace {
+
+TEST(ShellQuote, EscapesOnlyWhatTheShellReadsBetweenDoubleQuotes) {
+  EXPECT_EQ(shell_quote(R"(a "b" $c `d` \e 'f' g)"), R"(a \"b\" \$c \`d\` \\e 'f' g)");
+  EXPECT_EQ(shell_quote(""), "");
+}
+
+TEST(RunShell, QuotedValueArrivesAsOneUnchangedWord) {
+  const std::string hostile = "x \"y\" $HOME `touch /nonexistent` \\n ; 'z' \\";
+  setenv("OVRA_EXPECTED", hostile.c_str(), 1);
+  EXPECT_EQ(run_shell("test \"" + shell_quote(hostile) + "\" = \"$OVRA_EXPECTED\""), 0);
+  unsetenv("OVRA_EXPECTED");
+}
+
+TEST(RunShell, Statuses) {
+  EXPECT_EQ(run_shell("exit 0"), 0);
+  EXPECT_EQ(run_shell("exit 4"), 4);
+  EXPECT_EQ(run_shell("exit 300"), 300 % 256);
+  EXPECT_EQ(run_shell("no-such-command-here 2>/dev/null"), 127);
+  EXPECT_EQ(run_shell("kill -KILL $$"), 255);
+  EXPECT_EQ(run_shell("kill -TERM $$"), 255);
+}
+
+}  // namespace
+}  // namespace ovra
