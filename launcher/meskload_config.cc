@@ -1,0 +1,15 @@
+// The meskload deliverable: the second robot simulator.
+#include "launcher/launch_config.h"
+
+namespace launcher {
+
+const Launch_config& launch_config() {
+  static const Launch_config config{
+      "/home/partoc/1ere Annee/ADA/Sources/Mesquel/mesquel.native",
+      "Mesquel",
+      Variant::bare_launch,
+  };
+  return config;
+}
+
+}  // namespace launcher
