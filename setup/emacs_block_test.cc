@@ -1,0 +1,303 @@
+#include "setup/emacs_block.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+#include "common/error.h"
+#include "setup/file_descriptor.h"
+#include "setup/recording_ui.h"
+#include "setup/startup_values.h"
+#include "testsupport/process.h"
+
+namespace setup {
+namespace {
+
+using ovra::testing::read_file;
+using ovra::testing::temp_dir;
+using ovra::testing::write_file;
+using testing::Recording_ui;
+
+class EmacsBlockTest : public ::testing::Test {
+ protected:
+  void SetUp() override { set_startup_values(compute_startup_values({"/nowhere", false})); }
+};
+
+/// Lines in file order turned into the last-first order of read_lines.
+Lines last_first(Lines lines) {
+  std::reverse(lines.begin(), lines.end());
+  return lines;
+}
+
+Lines read_content(const std::string& content) {
+  const std::string path = temp_dir("read") + "/f";
+  write_file(path, content);
+  File_descriptor file(::open(path.c_str(), O_RDONLY));
+  return read_lines(file.get());
+}
+
+TEST_F(EmacsBlockTest, BlocHasTheThirtyOneLines) {
+  const Lines expected = {
+      ";; ada-ovra-start <10000> NE PAS ENLEVER CETTE LIGNE",
+      ";;",
+      "   (custom-set-variables",
+      " '(cua-mode t nil (cua-base))",
+      " '(hi-lock-mode t t (hi-lock))",
+      " '(custom-enabled-themes '(adwaita))",
+      " '(inhibit-startup-screen t)",
+      " '(display-line-numbers t)",
+      " '(save-abbrevs nil))",
+      "",
+      " (add-to-list 'default-frame-alist '(height . 42))",
+      " (add-to-list 'default-frame-alist '(width . 92))",
+      "",
+      "(global-hi-lock-mode 1)",
+      "(global-font-lock-mode 1)",
+      "",
+      "(setq-default cursor-type 'bar)",
+      "(setq column-number-mode t)",
+      "(delete-selection-mode 1)",
+      "",
+      "(global-set-key [insert] (lambda () (interactive)))",
+      "(global-set-key [(control p)] 'dabbrev-expand)",
+      "",
+      "(setq annee-eleve 0)",
+      "(setq pelko-setup-version 10000)",
+      "(setq message-ennuyeux 't)",
+      "",
+      "(add-to-list 'load-path \"/mnt/partoc/1ere Annee/ADA/Emacs/\")",
+      "(load \"ada-ovra\")",
+      ";;",
+      ";; ada-ovra-end NE PAS ENLEVER CETTE LIGNE",
+  };
+  EXPECT_EQ(bloc(0), expected);
+}
+
+TEST_F(EmacsBlockTest, BlocCarriesTheYearAndTheCurrentVersion) {
+  set_startup_values(compute_startup_values({"/nowhere", true}));
+  const Lines block = bloc(3);
+  ASSERT_EQ(block.size(), 31u);
+  EXPECT_EQ(block[0], ";; ada-ovra-start <17> NE PAS ENLEVER CETTE LIGNE");
+  EXPECT_EQ(block[23], "(setq annee-eleve 3)");
+  EXPECT_EQ(block[24], "(setq pelko-setup-version 17)");
+  EXPECT_TRUE(is_start_line(block.front()));
+  EXPECT_TRUE(is_end_line(block.back()));
+  for (std::size_t i = 1; i + 1 < block.size(); ++i) {
+    EXPECT_FALSE(is_start_line(block[i]) || is_end_line(block[i])) << block[i];
+  }
+}
+
+TEST_F(EmacsBlockTest, MarkerTestsLookForTheLowerCaseKeywordAnywhere) {
+  struct Case {
+    std::string line;
+    bool start, end;
+  };
+  const std::vector<Case> cases = {
+      {";; ada-ovra-start <10000> NE PAS ENLEVER CETTE LIGNE", true, false},
+      {";; ada-ovra-start <3> NE PAS ENLEVER CETTE LIGNE", true, false},
+      {"(load \"/x/ada-ovra-start.el\")", true, false},
+      {"ada-ovra-start", true, false},
+      {";; ada-ovra-end NE PAS ENLEVER CETTE LIGNE", false, true},
+      {"ada-ovra-end\r", false, true},
+      {"ada-ovra-start ada-ovra-end", true, true},
+      {";; ADA-OVRA-START", false, false},
+      {"ada-ovra-star", false, false},
+      {"ada-ovra", false, false},
+      {"", false, false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(is_start_line(c.line), c.start) << c.line;
+    EXPECT_EQ(is_end_line(c.line), c.end) << c.line;
+  }
+}
+
+TEST_F(EmacsBlockTest, ReadLinesGivesByteLinesLastFirst) {
+  struct Case {
+    std::string content;
+    Lines file_order;
+  };
+  const std::vector<Case> cases = {
+      {"", {}},
+      {"a\n", {"a"}},
+      {"a", {"a"}},
+      {"a\nb", {"a", "b"}},
+      {"\n", {""}},
+      {"\n\n", {"", ""}},
+      {"x\n\ny\n", {"x", "", "y"}},
+      {"a\r\nb\r\n", {"a\r", "b\r"}},
+      {"\r\n", {"\r"}},
+      {"\r", {"\r"}},
+      {std::string("\xe9t\xc3\xa9\0z\n", 7), {std::string("\xe9t\xc3\xa9\0z", 6)}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(read_content(c.content), last_first(c.file_order)) << ovra::quoted_literal(c.content);
+  }
+}
+
+TEST_F(EmacsBlockTest, ReadLinesKeepsLinesAcrossReadChunks) {
+  const std::string long_line(200000, 'x');
+  std::string content;
+  Lines file_order;
+  for (int i = 0; i < 5000; ++i) {
+    file_order.push_back("line " + std::to_string(i));
+    content += file_order.back() + "\n";
+  }
+  file_order.push_back(long_line);
+  content += long_line + "\n" + long_line;
+  file_order.push_back(long_line);
+  EXPECT_EQ(read_content(content), last_first(file_order));
+}
+
+TEST_F(EmacsBlockTest, ReadLinesOfAFolderFailsWithTheReasonAlone) {
+  File_descriptor folder(::open(temp_dir("folder").c_str(), O_RDONLY));
+  try {
+    read_lines(folder.get());
+    FAIL() << "no error";
+  } catch (const ovra::Sys_error& error) {
+    EXPECT_EQ(error.message(), "Is a directory");
+  }
+}
+
+TEST_F(EmacsBlockTest, RemoveBlockKeepsTheLinesOutsideEveryBlock) {
+  const std::string s = ";; ada-ovra-start <10000> NE PAS ENLEVER CETTE LIGNE";
+  const std::string old_s = ";; ada-ovra-start <3> NE PAS ENLEVER CETTE LIGNE";
+  const std::string e = ";; ada-ovra-end NE PAS ENLEVER CETTE LIGNE";
+  struct Case {
+    const char* name;
+    Lines file_order;
+    Lines expected;
+  };
+  const std::vector<Case> cases = {
+      {"empty", {}, {}},
+      {"no block", {"a", "", "b"}, {"a", "", "b"}},
+      {"block alone", {s, "x", e}, {}},
+      {"block in the middle", {"a", s, "x", "y", e, "b"}, {"a", "b"}},
+      {"older version", {"a", old_s, "x", e}, {"a"}},
+      {"two blocks", {"a", s, "x", e, "b", "c", old_s, "y", e, "d"}, {"a", "b", "c", "d"}},
+      {"empty block", {s, e, "z"}, {"z"}},
+      {"markers amid text", {"a", "(x \"ada-ovra-start\")", "in", "; ada-ovra-end here", "b"}, {"a", "b"}},
+      {"carriage returns", {"a\r", s + "\r", "x\r", e + "\r", "\r"}, {"a\r", "\r"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(remove_block(false, {}, last_first(c.file_order)), c.expected);
+  }
+  EXPECT_EQ(remove_block(false, {"k1", "k2"}, last_first({"a", s, e, "b"})), (Lines{"a", "b", "k1", "k2"}));
+}
+
+TEST_F(EmacsBlockTest, RemoveBlockNamesTheFirstMalformedMarkerFromTheEnd) {
+  const std::string s = ";; ada-ovra-start <10000> NE PAS ENLEVER CETTE LIGNE";
+  const std::string e = ";; ada-ovra-end NE PAS ENLEVER CETTE LIGNE";
+  const std::string both = "ada-ovra-start ada-ovra-end";
+  struct Case {
+    const char* name;
+    Lines file_order;
+    const char* message;
+  };
+  const std::vector<Case> cases = {
+      {"both keywords outside", {"a", both, "b"}, "Debut et fin de bloc sur la meme ligne !"},
+      {"both keywords inside", {s, both, e}, "Debut et fin de bloc sur la meme ligne !"},
+      {"start, start, end", {s, "x", s, "y", e}, "Debut de bloc mais pas de fin de bloc !"},
+      {"lone start", {"a", s, "b"}, "Debut de bloc mais pas de fin de bloc !"},
+      {"end, start", {e, s}, "Debut de bloc mais pas de fin de bloc !"},
+      {"start, end, end", {s, "x", e, "y", e}, "Deux fins de bloc rencontrées !"},
+      {"lone end", {"a", e, "b"}, "Fin de bloc sans debut de bloc"},
+      {"end, start, end", {e, s, e}, "Fin de bloc sans debut de bloc"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    try {
+      remove_block(false, {}, last_first(c.file_order));
+      ADD_FAILURE() << "no failure";
+    } catch (const ovra::Failure& failure) {
+      EXPECT_EQ(failure.message(), c.message);
+    }
+  }
+}
+
+TEST_F(EmacsBlockTest, RemoveBlockWalksAMillionLines) {
+  Lines file_order(1000000, "(setq x 1)");
+  file_order[10] = ";; ada-ovra-start";
+  file_order[999990] = ";; ada-ovra-end";
+  EXPECT_EQ(remove_block(false, {}, last_first(file_order)).size(), 1000000u - 999981u);
+}
+
+TEST_F(EmacsBlockTest, CreateWritesBlocksWithOneEmptyLineBetween) {
+  struct Case {
+    const char* name;
+    std::vector<Lines> blocks;
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {"no block", {}, ""},
+      {"one block", {{"a", "b"}}, "a\nb\n"},
+      {"two blocks", {{"a"}, {"b"}}, "a\n\nb\n"},
+      {"first ends empty", {{"a", ""}, {"b"}}, "a\n\nb\n"},
+      {"empty first block", {{}, {"b"}}, "b\n"},
+      {"empty middle block", {{"a"}, {}, {"b"}}, "a\n\nb\n"},
+      {"lone carriage return is not empty", {{"a\r", "\r"}, {"b"}}, "a\r\n\r\n\nb\n"},
+      {"starts empty", {{""}, {"b"}}, "\nb\n"},
+  };
+  const std::string folder = temp_dir("create");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = folder + "/f";
+    Recording_ui ui;
+    create(ui.callbacks(), path, c.blocks);
+    EXPECT_EQ(read_file(path), c.expected);
+    EXPECT_TRUE(ui.transcript().empty());
+  }
+}
+
+TEST_F(EmacsBlockTest, CreateTruncatesAndGivesNewFiles0666LessTheUmask) {
+  const std::string folder = temp_dir("create");
+  Recording_ui ui;
+  const mode_t saved = umask(027);
+  create(ui.callbacks(), folder + "/new", {{"x"}});
+  umask(0);
+  create(ui.callbacks(), folder + "/open", {{"x"}});
+  umask(saved);
+  struct stat status;
+  ASSERT_EQ(stat((folder + "/new").c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 07777, 0640u);
+  ASSERT_EQ(stat((folder + "/open").c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 07777, 0666u);
+
+  write_file(folder + "/old", std::string(100000, 'z'));
+  create(ui.callbacks(), folder + "/old", {{"short"}});
+  EXPECT_EQ(read_file(folder + "/old"), "short\n");
+}
+
+TEST_F(EmacsBlockTest, CreateShowsTheErrorAndAborts) {
+  const std::string missing = temp_dir("create") + "/no/such/.emacs";
+  struct Case {
+    std::string path;
+    std::string reason;
+  };
+  const std::vector<Case> cases = {
+      {missing, missing + ": No such file or directory"},
+      {"/dev/full", "No space left on device"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    Recording_ui ui;
+    try {
+      create(ui.callbacks(), c.path, {{"a"}, bloc(1)});
+      ADD_FAILURE() << "create returned";
+    } catch (const ovra::Failure& failure) {
+      EXPECT_EQ(failure.message(), "L'installation a échoué.");
+    }
+    const std::vector<std::string> expected = {
+        "error:L'écriture du fichier " + c.path + " a échoué :\n" + c.reason + "\n",
+        "error:Abandon : l'installation n'est pas terminée !\n",
+        "error:Contacter votre encadrant.\n",
+    };
+    EXPECT_EQ(ui.transcript(), expected);
+  }
+}
+
+}  // namespace
+}  // namespace setup

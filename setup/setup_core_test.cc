@@ -1,0 +1,479 @@
+// The set-up sequence over a temporary home, in the test sandbox: /mnt is a
+// private tmpfs there, so the share's mount point can be made and removed.
+#include "setup/setup_core.h"
+
+#include <grp.h>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+
+#include "common/error.h"
+#include "setup/recording_ui.h"
+#include "testsupport/process.h"
+
+namespace setup {
+namespace {
+
+using ovra::testing::make_dirs;
+using ovra::testing::read_file;
+using ovra::testing::temp_dir;
+using ovra::testing::write_file;
+using testing::Recording_ui;
+using Transcript = std::vector<std::string>;
+
+constexpr uid_t kNobody = 65534;
+const std::string kYearQuestion =
+    "ask:Bonjour, indiquez votre année à l'OVRA :|Je ne suis pas élève de l'OVRA|1ère année -- KORV 1|"
+    "2ème année -- KORV 2 (Brum, ZEPHO, Qwil, Lumbe)|3ème année -- KORV 3 (Brum, ZEPHO, Qwil, Lumbe)|"
+    "4ème année (spécialités)|5ème année (spécialités)";
+const std::string kGroupQuestion =
+    "ask:Indiquez votre groupe :|Mon groupe n'est pas listé|A|B|C|D|E|F|G|H|I|J|K|M|S|Z|YRT|N|QOP";
+const std::string kFullSuccess = "print:\nL'installation est réussie, vous pouvez fermer cette fenêtre.\n";
+const std::string kAbandon = "error:Abandon : l'installation n'est pas terminée !\n";
+const std::string kContact = "error:Contacter votre encadrant.\n";
+
+std::string joined(const Lines& lines) {
+  std::string text;
+  for (const auto& line : lines) text += line + "\n";
+  return text;
+}
+
+std::string link_target(const std::string& path) {
+  std::error_code error;
+  const auto target = std::filesystem::read_symlink(path, error);
+  return error ? "" : target.string();
+}
+
+/// How one run of the sequence ended: "returned" or "Failure: <message>".
+struct Sequence_run {
+  Transcript transcript;
+  std::string outcome;
+};
+
+Sequence_run run_sequence(std::deque<int> answers) {
+  Recording_ui ui(std::move(answers));
+  Sequence_run run;
+  try {
+    setup_core(ui.callbacks());
+    run.outcome = "returned";
+  } catch (const ovra::Failure& failure) {
+    run.outcome = "Failure: " + failure.message();
+  }
+  run.transcript = ui.transcript();
+  return run;
+}
+
+/// Runs the sequence in a child that has become the user nobody, and that
+/// cannot start any process when forbid_new_processes is set.
+Sequence_run run_sequence_as_nobody(std::deque<int> answers, bool forbid_new_processes = false) {
+  int channel[2];
+  if (pipe(channel) != 0) throw std::runtime_error("pipe");
+  const pid_t child = fork();
+  if (child == 0) {
+    close(channel[0]);
+    if (setgroups(0, nullptr) != 0 || setresgid(kNobody, kNobody, kNobody) != 0 ||
+        setresuid(kNobody, kNobody, kNobody) != 0) {
+      _exit(3);
+    }
+    if (forbid_new_processes) {
+      const rlimit none{0, 0};
+      if (setrlimit(RLIMIT_NPROC, &none) != 0) _exit(4);
+    }
+    const Sequence_run run = run_sequence(std::move(answers));
+    std::string message;
+    for (const auto& entry : run.transcript) message += entry + '\0';
+    message += run.outcome;
+    for (std::size_t done = 0; done < message.size();) {
+      const ssize_t written = write(channel[1], message.data() + done, message.size() - done);
+      if (written <= 0) _exit(5);
+      done += static_cast<std::size_t>(written);
+    }
+    _exit(0);
+  }
+  close(channel[1]);
+  std::string message;
+  char buffer[4096];
+  for (ssize_t got; (got = read(channel[0], buffer, sizeof buffer)) != 0;) {
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) break;
+    message.append(buffer, static_cast<std::size_t>(got));
+  }
+  close(channel[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child status " << status;
+  Sequence_run run;
+  std::size_t start = 0;
+  for (auto end = message.find('\0'); end != std::string::npos; end = message.find('\0', start)) {
+    run.transcript.push_back(message.substr(start, end - start));
+    start = end + 1;
+  }
+  run.outcome = message.substr(start);
+  return run;
+}
+
+/// path as an Emacs Lisp string literal.
+std::string lisp_string(const std::string& path) {
+  std::string literal = "\"";
+  for (char c : path) {
+    if (c == '"' || c == '\\') literal += '\\';
+    literal += c;
+  }
+  return literal + "\"";
+}
+
+/// Emacs's count of the forms in path, read one by one to its end; its status and complaint when one does not
+/// read.
+std::string emacs_form_count(const std::string& path) {
+  const std::string program = "(with-temp-buffer (insert-file-contents " + lisp_string(path) +
+                              ") (set-syntax-table emacs-lisp-mode-syntax-table) (goto-char (point-min)) "
+                              "(let ((n 0)) (while (progn (forward-comment (buffer-size)) (not (eobp)))"
+                              " (read (current-buffer)) (setq n (1+ n))) (princ (format \"%d\" n))))";
+  const auto result = ovra::testing::run({"emacs", "--batch", "-Q", "--eval", program});
+  if (result.status != 0) return "status " + std::to_string(result.status) + ": " + result.err;
+  return result.out;
+}
+
+class SetupCoreTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // The share's mount point is only ever made inside the sandbox's private /mnt.
+    const char* build = std::getenv("OVRA_BUILD");
+    if (build == nullptr || std::string(build) != "/mnt/.ovra-build") {
+      GTEST_FAIL() << "run through ctest: this test needs the test sandbox";
+    }
+    in_sandbox_ = true;
+    home_ = temp_dir("home");
+    make_dirs("/mnt/partoc");
+    aim_at_home();
+  }
+
+  void TearDown() override {
+    if (!in_sandbox_) return;
+    std::error_code ignored;
+    std::filesystem::remove_all("/mnt/partoc", ignored);
+  }
+
+  /// Computes the start-up values for home_ as it now is.
+  void aim_at_home(bool krb5 = false) { set_startup_values(compute_startup_values({home_, krb5})); }
+
+  std::string emacs() const { return home_ + "/.emacs"; }
+  std::string copie() const { return home_ + "/.emacs-copie"; }
+
+  std::string home_;
+  bool in_sandbox_ = false;
+};
+
+TEST_F(SetupCoreTest, FirstRunWithoutStartUpFile) {
+  const Sequence_run run = run_sequence({-1});
+  const Transcript expected = {
+      kYearQuestion,
+      "print:Recherche du fichier " + emacs() + " ... ",
+      "print:absent.\n",
+      "print:Création",
+      "ok",
+      "print:Lien partoc sur le bureau.",
+      "ok",
+      kFullSuccess,
+      "ok",
+  };
+  EXPECT_EQ(run.transcript, expected);
+  EXPECT_EQ(run.outcome, "returned");
+  EXPECT_EQ(read_file(home_ + "/.xdataz"), "0\n\n");
+  EXPECT_EQ(read_file(emacs()), joined(bloc(0)));
+  EXPECT_FALSE(read_file(copie()).has_value());
+  EXPECT_EQ(link_target(home_ + "/partoc"), "/mnt/partoc");
+  EXPECT_EQ(emacs_form_count(emacs()), "15");
+  // The check itself tells a file that does not read.
+  write_file(home_ + "/broken.el", joined(bloc(0)) + "(setq x (1)\n");
+  EXPECT_NE(emacs_form_count(home_ + "/broken.el"), "16");
+}
+
+TEST_F(SetupCoreTest, RewriteOfAnExistingStartUpFile) {
+  const std::string original =
+      "(setq a 1)\n"
+      ";; ada-ovra-start <3> NE PAS ENLEVER CETTE LIGNE\n"
+      "(setq old t)\n"
+      ";; ada-ovra-end NE PAS ENLEVER CETTE LIGNE\n"
+      "(setq b 2)\n";
+  write_file(emacs(), original);
+  write_file(copie(), "previous backup");
+  aim_at_home(true);
+  const Sequence_run run = run_sequence({0, 14});
+  const Transcript expected = {
+      kYearQuestion,
+      kGroupQuestion,
+      "print:Recherche du fichier " + emacs() + " ... ",
+      "print:trouvé.\n",
+      "print:Lecture du fichier " + emacs() + " ",
+      "ok",
+      "print:Mise à jour du bloc Ada-OVRA ",
+      "ok",
+      "print:Création de " + copie(),
+      "ok",
+      "print:Écriture de " + emacs(),
+      "ok",
+      "print:Lien partoc sur le bureau.",
+      "ok",
+      kFullSuccess,
+      "ok",
+  };
+  EXPECT_EQ(run.transcript, expected);
+  EXPECT_EQ(run.outcome, "returned");
+  EXPECT_EQ(read_file(home_ + "/.xdataz"), "1\nYRT\n");
+  EXPECT_EQ(read_file(emacs()), "(setq a 1)\n(setq b 2)\n\n" + joined(bloc(1)));
+  EXPECT_NE(read_file(emacs())->find("(setq pelko-setup-version 17)\n"), std::string::npos);
+  EXPECT_EQ(read_file(copie()), original);
+  EXPECT_EQ(emacs_form_count(emacs()), "17");
+}
+
+TEST_F(SetupCoreTest, IdentityFileHoldsYearAndGroup) {
+  struct Case {
+    std::deque<int> answers;
+    const char* content;
+  };
+  const std::vector<Case> cases = {
+      {{-1}, "0\n\n"},       {{0, 0}, "1\nA\n"}, {{0, -1}, "1\n\n"}, {{0, 16}, "1\nQOP\n"},
+      {{0, 14}, "1\nYRT\n"}, {{2}, "3\n\n"},     {{4}, "5\n\n"},
+  };
+  for (const auto& c : cases) {
+    write_file(home_ + "/.xdataz", "9\nlonger old content\n");
+    const Sequence_run run = run_sequence(c.answers);
+    EXPECT_EQ(read_file(home_ + "/.xdataz"), c.content);
+    EXPECT_EQ(run.transcript[1] == kGroupQuestion, c.answers.front() == 0);
+  }
+}
+
+TEST_F(SetupCoreTest, UnwritableIdentityFileIsIgnored) {
+  make_dirs(home_ + "/.xdataz");
+  const Sequence_run run = run_sequence({1});
+  EXPECT_EQ(run.outcome, "returned");
+  EXPECT_EQ(run.transcript.back(), "ok");
+  for (const auto& entry : run.transcript) EXPECT_NE(entry.rfind("error:", 0), 0u) << entry;
+  EXPECT_EQ(read_file(emacs()), joined(bloc(2)));
+}
+
+TEST_F(SetupCoreTest, RewrittenStartUpFiles) {
+  const std::string s = ";; ada-ovra-start <10000> NE PAS ENLEVER CETTE LIGNE";
+  const std::string e = ";; ada-ovra-end NE PAS ENLEVER CETTE LIGNE";
+  struct Case {
+    const char* name;
+    std::string original;
+    std::string kept;  // what stands before the new block
+    const char* forms;
+  };
+  const std::vector<Case> cases = {
+      {"empty", "", "", "15"},
+      {"no block", "(setq a 1)\n; note\n(setq b 2)\n", "(setq a 1)\n; note\n(setq b 2)\n\n", "17"},
+      {"no block, last line empty", "(setq a 1)\n\n", "(setq a 1)\n\n", "16"},
+      {"only an old block", s + "\n(x)\n" + e + "\n", "", "15"},
+      {"block in the middle", "(a)\n" + s + "\n(x)\n" + e + "\n(b)\n", "(a)\n(b)\n\n", "17"},
+      {"two blocks", "(a)\n" + s + "\n" + e + "\n(b)\n(c)\n" + s + "\n(y)\n" + e + "\n(d)\n",
+       "(a)\n(b)\n(c)\n(d)\n\n", "19"},
+      {"carriage returns", "(a)\r\n" + s + "\r\n(x)\r\n" + e + "\r\n(b)\r\n\r\n", "(a)\r\n(b)\r\n\r\n\n",
+       "17"},
+      {"last line without line feed", "(a)\n(b)", "(a)\n(b)\n\n", "17"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    write_file(emacs(), c.original);
+    std::filesystem::remove(copie());
+    const Sequence_run run = run_sequence({2});
+    EXPECT_EQ(run.outcome, "returned");
+    EXPECT_EQ(read_file(emacs()), c.kept + joined(bloc(3)));
+    EXPECT_EQ(read_file(copie()), c.original);
+    EXPECT_EQ(emacs_form_count(emacs()), c.forms);
+  }
+}
+
+TEST_F(SetupCoreTest, RewritingTwiceGivesTheSameFile) {
+  write_file(emacs(), "(a)\r\n(b)");
+  run_sequence({3});
+  const auto once = read_file(emacs());
+  const Sequence_run second = run_sequence({3});
+  EXPECT_EQ(second.outcome, "returned");
+  EXPECT_EQ(read_file(emacs()), once);
+  EXPECT_EQ(read_file(copie()), once);
+}
+
+TEST_F(SetupCoreTest, MalformedMarkersLeaveBothFilesUntouched) {
+  const std::string s = ";; ada-ovra-start <10000> NE PAS ENLEVER CETTE LIGNE";
+  const std::string e = ";; ada-ovra-end NE PAS ENLEVER CETTE LIGNE";
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"(a)\n; ada-ovra-start ada-ovra-end\n", "Debut et fin de bloc sur la meme ligne !"},
+      {"(a)\n" + s + "\n(b)\n", "Debut de bloc mais pas de fin de bloc !"},
+      {s + "\n" + e + "\n" + e + "\n", "Deux fins de bloc rencontrées !"},
+      {e + "\n(a)\n", "Fin de bloc sans debut de bloc"},
+  };
+  for (const auto& [original, message] : cases) {
+    SCOPED_TRACE(message);
+    write_file(emacs(), original);
+    write_file(copie(), "previous backup");
+    const Sequence_run run = run_sequence({-1});
+    const Transcript tail = {
+        "print:Mise à jour du bloc Ada-OVRA ",
+        "error:Failure : " + message + "\n\n",
+        kAbandon,
+        kContact,
+    };
+    ASSERT_GE(run.transcript.size(), tail.size());
+    EXPECT_EQ(Transcript(run.transcript.end() - 4, run.transcript.end()), tail);
+    EXPECT_EQ(run.outcome, "Failure: L'installation a échoué.");
+    EXPECT_EQ(read_file(emacs()), original);
+    EXPECT_EQ(read_file(copie()), "previous backup");
+    EXPECT_FALSE(std::filesystem::is_symlink(home_ + "/partoc"));
+  }
+}
+
+TEST_F(SetupCoreTest, StartUpFileThatIsAFolderCannotBeRead) {
+  make_dirs(emacs());
+  const Sequence_run run = run_sequence({-1});
+  const Transcript expected = {
+      kYearQuestion,
+      "print:Recherche du fichier " + emacs() + " ... ",
+      "print:trouvé.\n",
+      "print:Lecture du fichier " + emacs() + " ",
+      "error:La lecture du fichier " + emacs() + " a échoué :\nIs a directory\n\n",
+      kAbandon,
+      kContact,
+  };
+  EXPECT_EQ(run.transcript, expected);
+  EXPECT_EQ(run.outcome, "Failure: L'installation a échoué.");
+  EXPECT_EQ(read_file(home_ + "/.xdataz"), "0\n\n");
+}
+
+TEST_F(SetupCoreTest, BackupThatIsAFolderCannotBeDeleted) {
+  write_file(emacs(), "(a)\n");
+  make_dirs(copie());
+  const Sequence_run run = run_sequence({-1});
+  const Transcript tail = {
+      "print:Création de " + copie(),
+      "error:Impossible d'effacer " + copie() + " :\n" + copie() + ": Is a directory\n",
+      kAbandon,
+      kContact,
+  };
+  EXPECT_EQ(Transcript(run.transcript.end() - 4, run.transcript.end()), tail);
+  EXPECT_EQ(run.outcome, "Failure: L'installation a échoué.");
+  EXPECT_EQ(read_file(emacs()), "(a)\n");
+}
+
+TEST_F(SetupCoreTest, UnwritableHomeAsAnUnprivilegedUser) {
+  ASSERT_EQ(chmod(home_.c_str(), 0755), 0);
+  const Sequence_run run = run_sequence_as_nobody({-1});
+  const Transcript tail = {
+      "print:absent.\n",
+      "print:Création",
+      "error:L'écriture du fichier " + emacs() + " a échoué :\n" + emacs() + ": Permission denied\n",
+      kAbandon,
+      kContact,
+  };
+  ASSERT_GE(run.transcript.size(), tail.size());
+  EXPECT_EQ(Transcript(run.transcript.end() - 5, run.transcript.end()), tail);
+  EXPECT_EQ(run.outcome, "Failure: L'installation a échoué.");
+  EXPECT_FALSE(read_file(home_ + "/.xdataz").has_value());
+}
+
+TEST_F(SetupCoreTest, UnwritableHomeStopsTheRenaming) {
+  ASSERT_EQ(chmod(home_.c_str(), 0755), 0);
+  write_file(emacs(), "(a)\n", 0644);
+  const Sequence_run run = run_sequence_as_nobody({-1});
+  const Transcript tail = {
+      "print:Création de " + copie(),
+      "error:Impossible de renommer " + emacs() + " en " + copie() + " :\nPermission denied\n",
+      kAbandon,
+      kContact,
+  };
+  ASSERT_GE(run.transcript.size(), tail.size());
+  EXPECT_EQ(Transcript(run.transcript.end() - 4, run.transcript.end()), tail);
+  EXPECT_EQ(read_file(emacs()), "(a)\n");
+}
+
+TEST_F(SetupCoreTest, UnreadableStartUpFileNamesThePath) {
+  ASSERT_EQ(chmod(home_.c_str(), 0755), 0);
+  write_file(emacs(), "(a)\n", 0600);
+  const Sequence_run run = run_sequence_as_nobody({-1});
+  const Transcript tail = {
+      "print:Lecture du fichier " + emacs() + " ",
+      "error:La lecture du fichier " + emacs() + " a échoué :\n" + emacs() + ": Permission denied\n\n",
+      kAbandon,
+      kContact,
+  };
+  ASSERT_GE(run.transcript.size(), tail.size());
+  EXPECT_EQ(Transcript(run.transcript.end() - 4, run.transcript.end()), tail);
+}
+
+TEST_F(SetupCoreTest, ShellThatCannotStartGivesPartialSuccess) {
+  ASSERT_EQ(chown(home_.c_str(), kNobody, kNobody), 0);
+  const Sequence_run run = run_sequence_as_nobody({-1}, true);
+  const std::string link = home_ + "/partoc";
+  const Transcript tail = {
+      "print:Lien partoc sur le bureau.",
+      "error:Pas de lien sur le bureau :\nSys_error(\"ln -s \\\"/mnt/partoc\\\" \\\"" + link +
+          "\\\": Resource temporarily unavailable\")\n\n",
+      "print:\nL'installation est réussie pour l'essentiel.\n",
+      "print:Vous pouvez éventuellement signaler le problème ci-dessus.\n",
+      "print:(Fermez cette fenêtre.)\n",
+  };
+  ASSERT_GE(run.transcript.size(), tail.size());
+  EXPECT_EQ(Transcript(run.transcript.end() - 5, run.transcript.end()), tail);
+  EXPECT_EQ(run.outcome, "returned");
+  EXPECT_EQ(read_file(emacs()), joined(bloc(0)));
+}
+
+TEST_F(SetupCoreTest, DesktopLinkGoesToBureauThenDesktopThenHome) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"Bureau", "/Bureau"}, {"Desktop", "/Desktop"}, {"", ""}};
+  for (const auto& [folder, desktop] : cases) {
+    SCOPED_TRACE(folder);
+    home_ = temp_dir("home");
+    if (!folder.empty()) make_dirs(home_ + "/" + folder);
+    aim_at_home();
+    run_sequence({-1});
+    EXPECT_EQ(link_target(home_ + desktop + "/partoc"), "/mnt/partoc");
+  }
+}
+
+TEST_F(SetupCoreTest, DesktopPathIsPassedToTheShellAsOneWord) {
+  home_ = temp_dir("home") + "/a \"b\" $HOME `c` \\ ;";
+  make_dirs(home_ + "/Bureau");
+  aim_at_home();
+  const Sequence_run run = run_sequence({-1});
+  EXPECT_EQ(run.transcript.back(), "ok");
+  EXPECT_EQ(link_target(home_ + "/Bureau/partoc"), "/mnt/partoc");
+}
+
+TEST_F(SetupCoreTest, ExistingLinkRunsNoCommand) {
+  run_sequence({-1});
+  // A second link command would have made a link inside the share's folder.
+  const Sequence_run run = run_sequence({-1});
+  const Transcript tail = {"print:Lien partoc déjà présent.", "ok", kFullSuccess, "ok"};
+  EXPECT_EQ(Transcript(run.transcript.end() - 4, run.transcript.end()), tail);
+  EXPECT_FALSE(std::filesystem::exists("/mnt/partoc/partoc"));
+}
+
+TEST_F(SetupCoreTest, DanglingLinkOrBureauFileStillEndsInFullSuccess) {
+  std::filesystem::remove_all("/mnt/partoc");
+  ASSERT_EQ(symlink("/mnt/partoc", (home_ + "/partoc").c_str()), 0);
+  const Sequence_run dangling = run_sequence({-1});
+  const Transcript tail = {"print:Lien partoc sur le bureau.", "ok", kFullSuccess, "ok"};
+  EXPECT_EQ(Transcript(dangling.transcript.end() - 4, dangling.transcript.end()), tail);
+  EXPECT_EQ(link_target(home_ + "/partoc"), "/mnt/partoc");
+
+  home_ = temp_dir("home");
+  write_file(home_ + "/Bureau", "not a folder");
+  aim_at_home();
+  const Sequence_run bureau_file = run_sequence({-1});
+  EXPECT_EQ(Transcript(bureau_file.transcript.end() - 4, bureau_file.transcript.end()), tail);
+  EXPECT_EQ(read_file(home_ + "/Bureau"), "not a folder");
+}
+
+}  // namespace
+}  // namespace setup
