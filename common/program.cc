@@ -37,16 +37,24 @@ void die_uncaught(std::string_view printed_form) {
   std::_Exit(2);
 }
 
+std::string current_exception_printed() {
+  try {
+    throw;
+  } catch (const Error& error) {
+    return error.printed();
+  } catch (const std::bad_alloc&) {
+    return "Out_of_memory";
+  } catch (const std::exception& error) {
+    return Failure(error.what()).printed();
+  }
+}
+
 void run_program(const std::function<int()>& body) {
   int status;
   try {
     status = body();
-  } catch (const Error& error) {
-    die_uncaught(error.printed());
-  } catch (const std::bad_alloc&) {
-    die_uncaught("Out_of_memory");
-  } catch (const std::exception& error) {
-    die_uncaught(Failure(error.what()).printed());
+  } catch (const std::exception&) {
+    die_uncaught(current_exception_printed());
   }
   exit_program(status);
 }

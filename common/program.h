@@ -3,6 +3,7 @@
 // and the boundary that reports an error nothing else caught.
 
 #include <functional>
+#include <string>
 #include <string_view>
 
 namespace ovra {
@@ -19,6 +20,10 @@ void flush_stdout();
 /// The "Fatal error: exception %s" line for an error's printed form, on standard
 /// error after standard output has been flushed; then ends with status 2.
 [[noreturn]] void die_uncaught(std::string_view printed_form);
+
+/// The printed form of the exception being handled (call inside a catch):
+/// an Error's own, "Out_of_memory", or a Failure with what() for the others.
+std::string current_exception_printed();
 
 /// Runs body and ends the process with its status. An exception that escapes
 /// body ends it through die_uncaught with the exception's printed form.

@@ -1,0 +1,34 @@
+// The set-up program: start-up values first, then the window under its guard.
+
+#include <cstdio>
+#include <exception>
+#include <string>
+
+#include "common/program.h"
+#include "setup/setup_core.h"
+#include "setup/window.h"
+
+namespace {
+
+/// Runs the window; an error escaping it is announced, then left to the program's boundary.
+void run_window(int& argc, char**& argv) {
+  try {
+    setup::main(argc, argv);
+  } catch (const std::exception&) {
+    const std::string line = "Uncaught exception: " + ovra::current_exception_printed() + "\n";
+    std::fwrite(line.data(), 1, line.size(), stderr);
+    std::fflush(stderr);
+    throw;
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  ovra::run_program([&] {
+    // The start-up values belong to the program, not to the window: they are fixed before it exists.
+    setup::compute_startup_values();
+    run_window(argc, argv);
+    return 0;
+  });
+}

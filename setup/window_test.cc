@@ -1,0 +1,307 @@
+// The real set-up window on a private X server, driven with the keyboard as a student would.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "setup/x_session.h"
+#include "testsupport/process.h"
+
+namespace setup::testing {
+namespace {
+
+using ovra::testing::read_file;
+using ovra::testing::write_file;
+
+const char* const trace_lines =
+    "INIT-1\nINIT-2\nINIT-4\nINIT-4b\nINIT-5\nINIT-6\nINIT-7\nINIT-8\nINIT-9\nINIT-10\n";
+const char* const main_title = "Configuration Ada OVRA";
+const char* const start_line = ";; ada-ovra-start <10000> NE PAS ENLEVER CETTE LIGNE\n";
+const char* const end_line = ";; ada-ovra-end NE PAS ENLEVER CETTE LIGNE\n";
+const char* const callback_failure = "GSourceFunc: callback raised an exception";
+
+using Keys = std::vector<std::string>;
+
+/// Keys that pick option `index` of a question: Tab enters the radio group at its first
+/// button, each Down selects the next one (the other answer comes after the options).
+Keys pick(int index) {
+  Keys keys = {"Tab"};
+  for (int i = 0; i < index; ++i) keys.push_back("Down");
+  keys.push_back("Return");
+  return keys;
+}
+
+bool exists(const std::string& path) {
+  struct stat st;
+  return ::lstat(path.c_str(), &st) == 0;
+}
+
+/// Fails the test unless it runs in the test sandbox, where /home and /tmp are private.
+void require_sandbox() {
+  const char* build = std::getenv("OVRA_BUILD");
+  if (build == nullptr || std::string(build) != "/mnt/.ovra-build") {
+    GTEST_FAIL() << "run through ctest: this test writes under /home and needs the test sandbox";
+  }
+}
+
+std::string screenshot_path(const std::string& name) {
+  const char* build = std::getenv("OVRA_BUILD");
+  const std::string dir = std::string(build ? build : ".") + "/screenshots";
+  std::filesystem::create_directories(dir);
+  return dir + "/" + name + ".png";
+}
+
+class Setup_window : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_NO_FATAL_FAILURE(require_sandbox());
+    x_.emplace();
+    char home[] = "/home/studentXXXXXX";
+    ASSERT_NE(::mkdtemp(home), nullptr);
+    home_ = home;
+  }
+
+  /// Starts the set-up program on the private display and waits for its main window.
+  void start() {
+    const char* path = std::getenv("PATH");
+    std::map<std::string, std::string> env = {{"DISPLAY", x_->display()},
+                                              {"HOME", home_},
+                                              {"LC_ALL", "C.UTF-8"},
+                                              {"PATH", path ? path : "/usr/bin:/bin"}};
+    // A sanitizer build's settings reach the program too.
+    for (const char* name : {"ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS"}) {
+      if (const char* value = std::getenv(name)) env[name] = value;
+    }
+    program_ = std::make_unique<Background_program>(
+        std::vector<std::string>{ovra::testing::bin_dir() + "/setup"}, env);
+    const auto window = wait_for_window(x_->display(), main_title, {}, *program_);
+    ASSERT_TRUE(window) << "no main window; stderr:\n"
+                        << program_->err() << "X server on " << x_->display() << ":\n"
+                        << x_->log();
+    main_window_ = *window;
+  }
+
+  /// Waits for the next question dialog and answers it with the keys.
+  void answer(const Keys& keys) {
+    const auto dialog = wait_for_window(x_->display(), "Question", questions_seen_, *program_);
+    ASSERT_TRUE(dialog) << "no question dialog; stderr:\n" << program_->err();
+    questions_seen_.insert(*dialog);
+    type_keys(x_->display(), *dialog, keys);
+  }
+
+  /// Polls until the program writes text on standard error, or ends.
+  bool wait_for_error_output(const std::string& text) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (program_->running() && std::chrono::steady_clock::now() < deadline) {
+      if (program_->err().find(text) != std::string::npos) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return program_->err().find(text) != std::string::npos;
+  }
+
+  /// Polls until the path exists (a dangling link counts), or the program ends.
+  bool wait_for_path(const std::string& path) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!exists(path) && program_->running() && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return exists(path);
+  }
+
+  /// Screenshots of the main window until the counts please `ready` and two shots in a row
+  /// agree, so that the last redraw is in the picture.
+  template <typename Ready>
+  Colour_counts settled_screenshot(const std::string& name, Ready ready) {
+    std::optional<Colour_counts> previous;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (std::chrono::steady_clock::now() < deadline) {
+      const Colour_counts counts = screenshot(x_->display(), main_window_, screenshot_path(name));
+      if (ready(counts) && previous == counts) return counts;
+      previous = counts;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return previous.value_or(Colour_counts{});
+  }
+
+  /// Closes the main window by keyboard and gives the exit status.
+  std::optional<int> close_with(const std::string& key) {
+    type_keys(x_->display(), main_window_, {key});
+    return program_->wait(30);
+  }
+
+  bool question_visible() {
+    return xdotool(x_->display(), {"search", "--onlyvisible", "--name", "^Question$"}).has_value();
+  }
+
+  std::optional<X_server> x_;
+  std::string home_;
+  std::unique_ptr<Background_program> program_;
+  std::string main_window_;
+  std::set<std::string> questions_seen_;
+};
+
+TEST_F(Setup_window, FirstYearStudentSetsUpTheAccountByKeyboard) {
+  const std::string old_emacs = std::string("(setq a 1)\n") +
+                                ";; ada-ovra-start <17> NE PAS ENLEVER CETTE LIGNE\n" +
+                                "(setq vieux-bloc t)\n" + end_line + "(setq b 2)\n";
+  write_file(home_ + "/.emacs", old_emacs);
+  write_file(home_ + "/.emacs-copie", "previous backup\n");
+  std::filesystem::create_directory(home_ + "/Bureau");
+
+  ASSERT_NO_FATAL_FAILURE(start());
+  const Geometry geometry = window_geometry(x_->display(), main_window_);
+  EXPECT_GE(geometry.width, 800);
+  EXPECT_GE(geometry.height, 300);
+  EXPECT_NEAR(geometry.x, (1280 - geometry.width) / 2, 1);
+  EXPECT_NEAR(geometry.y, (1024 - geometry.height) / 2, 1);
+
+  ASSERT_NO_FATAL_FAILURE(answer({"Return"}));  // OK untouched: the first year
+  ASSERT_NO_FATAL_FAILURE(answer(pick(2)));     // group "C"
+  ASSERT_TRUE(wait_for_path(home_ + "/Bureau/partoc")) << program_->err();
+
+  const Colour_counts counts =
+      settled_screenshot("success", [](const Colour_counts& c) { return c.green > 0 && c.blue > 0; });
+  EXPECT_GT(counts.blue, 100) << "heading";
+  EXPECT_GT(counts.green, 100) << "the OK marks";
+  EXPECT_EQ(counts.red, 0);
+
+  EXPECT_EQ(read_file(home_ + "/.xdataz"), "1\nC\n");
+  EXPECT_EQ(read_file(home_ + "/.emacs-copie"), old_emacs);
+  const std::string emacs = read_file(home_ + "/.emacs").value_or("");
+  // The lines kept from the old file, one empty line, then the new block last.
+  EXPECT_EQ(emacs.rfind(std::string("(setq a 1)\n(setq b 2)\n\n") + start_line, 0), 0u) << emacs;
+  EXPECT_NE(emacs.find("\n(setq annee-eleve 1)\n"), std::string::npos) << emacs;
+  EXPECT_EQ(emacs.find("vieux-bloc"), std::string::npos) << emacs;
+  EXPECT_TRUE(emacs.ends_with(end_line)) << emacs;
+  std::error_code error;
+  EXPECT_EQ(std::filesystem::read_symlink(home_ + "/Bureau/partoc", error), "/mnt/partoc");
+  EXPECT_FALSE(question_visible());
+
+  EXPECT_TRUE(program_->running()) << "the window stays open after the set-up";
+  EXPECT_EQ(close_with("Return"), 0) << "Enter activates \"Fermer\"\n" << program_->err();
+  EXPECT_EQ(program_->out(), trace_lines);
+  EXPECT_EQ(program_->err().find("CRITICAL"), std::string::npos) << program_->err();
+}
+
+struct Answers {
+  const char* name;
+  Keys year;
+  std::optional<Keys> group;  ///< none: no group question may come
+  const char* identity;
+  friend void PrintTo(const Answers& answers, std::ostream* out) { *out << answers.name; }
+};
+
+class Setup_window_answers : public Setup_window, public ::testing::WithParamInterface<Answers> {};
+
+TEST_P(Setup_window_answers, WriteTheIdentityFile) {
+  const Answers& answers = GetParam();
+  ASSERT_NO_FATAL_FAILURE(start());
+  ASSERT_NO_FATAL_FAILURE(answer(answers.year));
+  if (answers.group) {
+    ASSERT_NO_FATAL_FAILURE(answer(*answers.group));
+  }
+  // With neither "Bureau" nor "Desktop", the link goes in the home folder; it is the last step.
+  ASSERT_TRUE(wait_for_path(home_ + "/partoc")) << program_->err();
+  EXPECT_FALSE(question_visible());
+  EXPECT_EQ(read_file(home_ + "/.xdataz"), answers.identity);
+  EXPECT_EQ(read_file(home_ + "/.emacs").value_or("").rfind(start_line, 0), 0u) << "a new .emacs, block only";
+  EXPECT_FALSE(exists(home_ + "/.emacs-copie"));
+  // Escape closes the main window as the window manager would: it is destroyed.
+  EXPECT_EQ(close_with("Escape"), 0) << program_->err();
+  EXPECT_EQ(program_->out(), trace_lines);
+}
+
+INSTANTIATE_TEST_SUITE_P(Keyboard, Setup_window_answers,
+                         ::testing::Values(Answers{"LastChoiceCounts",
+                                                   {"Tab", "Down", "Down", "Up", "Return"},
+                                                   std::nullopt,
+                                                   "2\n\n"},
+                                           Answers{"NotOfTheSchool", pick(5), std::nullopt, "0\n\n"},
+                                           Answers{"GroupNotListed", {"Return"}, pick(17), "1\n\n"},
+                                           Answers{"GroupYrt", {"Return"}, pick(14), "1\nYRT\n"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct Declined {
+  const char* name;
+  Keys year;
+  std::optional<Keys> group;
+  friend void PrintTo(const Declined& declined, std::ostream* out) { *out << declined.name; }
+};
+
+class Setup_window_declined : public Setup_window, public ::testing::WithParamInterface<Declined> {};
+
+TEST_P(Setup_window_declined, EndsWithStatusOneAndWritesNothing) {
+  const Declined& declined = GetParam();
+  write_file(home_ + "/.emacs", "(setq a 1)\n");
+  ASSERT_NO_FATAL_FAILURE(start());
+  ASSERT_NO_FATAL_FAILURE(answer(declined.year));
+  if (declined.group) {
+    ASSERT_NO_FATAL_FAILURE(answer(*declined.group));
+  }
+  EXPECT_EQ(program_->wait(30), 1);
+  EXPECT_EQ(program_->out(), trace_lines);
+  EXPECT_FALSE(exists(home_ + "/.xdataz"));
+  EXPECT_EQ(read_file(home_ + "/.emacs"), "(setq a 1)\n");
+  EXPECT_FALSE(exists(home_ + "/.emacs-copie"));
+  EXPECT_FALSE(exists(home_ + "/partoc"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Keyboard, Setup_window_declined,
+                         ::testing::Values(Declined{"EscapeOnTheYear", {"Escape"}, std::nullopt},
+                                           Declined{"CancelOnTheYear", {"alt+c"}, std::nullopt},
+                                           Declined{
+                                               "CancelOnTheGroup", {"Return"}, Keys{"Tab", "Down", "alt+c"}},
+                                           Declined{"EscapeOnTheGroup", {"Return"}, Keys{"Escape"}}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Setup_window, FailedSetUpIsLoggedAndLeavesTheWindowOpen) {
+  const std::string malformed = "(setq a 1)\n;; ada-ovra-start <17> ada-ovra-end\n";
+  write_file(home_ + "/.emacs", malformed);
+  ASSERT_NO_FATAL_FAILURE(start());
+  ASSERT_NO_FATAL_FAILURE(answer(pick(2)));  // third year: no group question
+  ASSERT_TRUE(wait_for_error_output(callback_failure)) << program_->err();
+  EXPECT_NE(program_->err().find(std::string("setup-CRITICAL **: ")), std::string::npos) << program_->err();
+  EXPECT_EQ(program_->err().find("L'installation a échoué"), std::string::npos) << "shown nowhere";
+
+  const Colour_counts counts =
+      settled_screenshot("failure", [](const Colour_counts& c) { return c.red > 0; });
+  EXPECT_GT(counts.red, 100) << "the error and abandon lines";
+  EXPECT_GT(counts.green, 0) << "the read step's OK came first";
+
+  EXPECT_TRUE(program_->running());
+  EXPECT_FALSE(question_visible());
+  EXPECT_EQ(read_file(home_ + "/.xdataz"), "3\n\n");
+  EXPECT_EQ(read_file(home_ + "/.emacs"), malformed);
+  EXPECT_FALSE(exists(home_ + "/.emacs-copie"));
+  EXPECT_FALSE(exists(home_ + "/partoc"));
+
+  EXPECT_EQ(close_with("Escape"), 0) << program_->err();
+  EXPECT_EQ(program_->out(), trace_lines);
+  EXPECT_EQ(program_->err().find(callback_failure), program_->err().rfind(callback_failure)) << "logged once";
+}
+
+TEST(Setup_without_display, ReportsTheUninitialisedToolkit) {
+  ASSERT_NO_FATAL_FAILURE(require_sandbox());
+  ovra::testing::Run_options options;
+  options.clear_env = true;
+  options.env = {{"HOME", ovra::testing::temp_dir("home")}, {"PATH", "/usr/bin:/bin"}};
+  const auto result = ovra::testing::run({ovra::testing::bin_dir() + "/setup"}, options);
+  const std::string printed = "Gtk_init_error(\"gtk_init_check: initialisation de GTK+ impossible\")";
+  EXPECT_EQ(result.status, 2);
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(result.err, "Uncaught exception: " + printed + "\nFatal error: exception " + printed + "\n");
+}
+
+}  // namespace
+}  // namespace setup::testing
