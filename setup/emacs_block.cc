@@ -35,7 +35,8 @@ class Block_writer {
   explicit Block_writer(int fd) : fd_(fd) {}
 
   void write_block(const Lines& block) {
-    if (block.empty()) return;
+    // The separator goes before every block, an empty one too: an empty block
+    // leaves the state as it was, so the next block gets its own separator.
     if (!last_line_empty_) write_bytes("\n");
     for (const auto& line : block) write_line(line);
   }

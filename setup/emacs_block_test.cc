@@ -237,7 +237,9 @@ TEST_F(EmacsBlockTest, CreateWritesBlocksWithOneEmptyLineBetween) {
       {"two blocks", {{"a"}, {"b"}}, "a\n\nb\n"},
       {"first ends empty", {{"a", ""}, {"b"}}, "a\n\nb\n"},
       {"empty first block", {{}, {"b"}}, "b\n"},
-      {"empty middle block", {{"a"}, {}, {"b"}}, "a\n\nb\n"},
+      {"empty middle block", {{"a"}, {}, {"b"}}, "a\n\n\nb\n"},
+      {"empty last block", {{"a"}, {}}, "a\n\n"},
+      {"empty block after an empty line", {{"a", ""}, {}, {"b"}}, "a\n\nb\n"},
       {"lone carriage return is not empty", {{"a\r", "\r"}, {"b"}}, "a\r\n\r\n\nb\n"},
       {"starts empty", {{""}, {"b"}}, "\nb\n"},
   };
