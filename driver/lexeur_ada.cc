@@ -1,0 +1,455 @@
+#include "driver/lexeur_ada.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "common/error.h"
+
+namespace ovramake {
+namespace {
+
+// What the first byte of a match can start.
+enum class byte_class : std::uint8_t {
+  other,
+  blank,
+  lf,
+  cr,
+  colon,
+  lparen,
+  comma,
+  semicolon,
+  letter,
+  digit,
+  apostrophe,
+  minus,
+  quote,
+};
+
+constexpr std::array<byte_class, 256> make_classes() {
+  std::array<byte_class, 256> classes{};
+  classes[' '] = classes['\t'] = classes['\f'] = byte_class::blank;
+  classes['\n'] = byte_class::lf;
+  classes['\r'] = byte_class::cr;
+  classes[':'] = byte_class::colon;
+  classes['('] = byte_class::lparen;
+  classes[','] = byte_class::comma;
+  classes[';'] = byte_class::semicolon;
+  for (int c = 'a'; c <= 'z'; ++c) classes[c] = classes[c - 'a' + 'A'] = byte_class::letter;
+  for (int c = '0'; c <= '9'; ++c) classes[c] = byte_class::digit;
+  classes['\''] = byte_class::apostrophe;
+  classes['-'] = byte_class::minus;
+  classes['"'] = byte_class::quote;
+  return classes;
+}
+constexpr std::array<byte_class, 256> classes = make_classes();
+
+constexpr std::array<bool, 256> make_extended_digits() {
+  std::array<bool, 256> extended{};
+  for (int c = 0; c < 256; ++c)
+    extended[c] = classes[c] == byte_class::letter || classes[c] == byte_class::digit;
+  return extended;
+}
+constexpr std::array<bool, 256> extended_digits = make_extended_digits();
+
+// -1 (the end of the input) is neither a digit nor a letter.
+bool is_digit(int c) { return c >= '0' && c <= '9'; }
+bool is_extended_digit(int c) { return c >= 0 && extended_digits[c]; }
+
+char upper_case(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+// The longest reserved words, "procedure", "protected" and "terminate", have 9 bytes.
+constexpr std::size_t longest_keyword = 9;
+
+}  // namespace
+
+std::string_view kind_name(token_kind kind) {
+  static constexpr std::string_view names[] = {"Keyword", "Char_lit",   "Colon",     "Eof",
+                                               "Ident",   "Comma",      "Semicolon", "Number",
+                                               "Other",   "String_lit", "Lparen"};
+  return names[static_cast<int>(kind)];
+}
+
+keyword_hashtable::keyword_hashtable(std::size_t initial_size) {
+  std::size_t slots = 16;
+  while (slots < initial_size) slots *= 2;
+  slots_.resize(slots);
+}
+
+keyword_hashtable::packed keyword_hashtable::pack(std::string_view word) {
+  packed key;
+  std::size_t n = word.size();
+  if (n > 15) return key;
+  // Shifts rather than a copy: a short loop the compiler keeps inline.
+  for (std::size_t i = 0; i < n && i < 8; ++i)
+    key.low |= std::uint64_t{static_cast<unsigned char>(word[i])} << (8 * i);
+  for (std::size_t i = 8; i < n; ++i)
+    key.high |= std::uint64_t{static_cast<unsigned char>(word[i])} << (8 * (i - 8));
+  key.high |= std::uint64_t{n} << 56;
+  return key;
+}
+
+std::size_t keyword_hashtable::hash(const packed& key, std::string_view word) {
+  std::uint64_t h;
+  if (word.size() <= 15) {
+    h = key.low * 0x9e3779b97f4a7c15u ^ key.high * 0xc2b2ae3d27d4eb4fu;
+  } else {
+    h = 0xcbf29ce484222325u;
+    for (unsigned char c : word) h = (h ^ c) * 0x100000001b3u;
+  }
+  return static_cast<std::size_t>(h ^ (h >> 31));
+}
+
+// The slot holding word, or the free slot where it would go.
+std::size_t keyword_hashtable::slot_of(std::string_view word) const {
+  packed key = pack(word);
+  std::size_t mask = slots_.size() - 1;
+  for (std::size_t i = hash(key, word) & mask;; i = (i + 1) & mask) {
+    const slot& s = slots_[i];
+    if (!s.used) return i;
+    if (s.key == key && (word.size() <= 15 || s.word == word)) return i;
+  }
+}
+
+void keyword_hashtable::add(std::string_view word, token_kind kind) {
+  // Keep at least half the slots free, so that probes stay short and end.
+  if (2 * (count_ + 1) > slots_.size()) {
+    std::vector<slot> old = std::move(slots_);
+    slots_.assign(2 * old.size(), slot{});
+    count_ = 0;
+    for (slot& s : old) {
+      if (s.used) add(s.word, s.kind);
+    }
+  }
+  slot& s = slots_[slot_of(word)];
+  if (!s.used) {
+    s.used = true;
+    s.key = pack(word);
+    s.word = word;
+    ++count_;
+  }
+  s.kind = kind;
+}
+
+const token_kind* keyword_hashtable::find(std::string_view word) const {
+  const slot& s = slots_[slot_of(word)];
+  return s.used ? &s.kind : nullptr;
+}
+
+std::vector<std::pair<std::string, token_kind>> keyword_hashtable::entries() const {
+  std::vector<std::pair<std::string, token_kind>> all;
+  for (const slot& s : slots_) {
+    if (s.used) all.emplace_back(s.word, s.kind);
+  }
+  return all;
+}
+
+keyword_hashtable create_hashtable(std::size_t initial_size,
+                                   const std::vector<std::pair<std::string, token_kind>>& pairs) {
+  keyword_hashtable table(initial_size);
+  for (const auto& [word, kind] : pairs) table.add(word, kind);
+  return table;
+}
+
+namespace {
+std::vector<std::pair<std::string, token_kind>> ada95_reserved_words() {
+  std::vector<std::pair<std::string, token_kind>> pairs;
+  for (const char* word :
+       {"ABORT",    "ABS",     "ABSTRACT", "ACCEPT",  "ACCESS",    "ALIASED",   "ALL",       "AND",
+        "ARRAY",    "AT",      "BEGIN",    "BODY",    "CASE",      "CONSTANT",  "DECLARE",   "DELAY",
+        "DELTA",    "DIGITS",  "DO",       "ELSE",    "ELSIF",     "END",       "ENTRY",     "EXCEPTION",
+        "EXIT",     "FOR",     "FUNCTION", "GENERIC", "GOTO",      "IF",        "IN",        "IS",
+        "LIMITED",  "LOOP",    "MOD",      "NEW",     "NOT",       "NULL",      "OF",        "OR",
+        "OTHERS",   "OUT",     "PACKAGE",  "PRAGMA",  "PRIVATE",   "PROCEDURE", "PROTECTED", "RAISE",
+        "RANGE",    "RECORD",  "REM",      "RENAMES", "REQUEUE",   "RETURN",    "REVERSE",   "SELECT",
+        "SEPARATE", "SUBTYPE", "TAGGED",   "TASK",    "TERMINATE", "THEN",      "TYPE",      "UNTIL",
+        "USE",      "WHEN",    "WHILE",    "WITH",    "XOR"}) {
+    pairs.emplace_back(word, token_kind::Keyword);
+  }
+  return pairs;
+}
+}  // namespace
+
+const keyword_hashtable keyword_table = create_hashtable(149, ada95_reserved_words());
+
+namespace {
+
+// Which (length, first letter, last letter) some reserved word has: most
+// identifiers fail this test, which costs far less than the lookup it spares.
+struct keyword_shapes {
+  std::array<bool, (longest_keyword + 1) * 26 * 26> possible{};
+  static std::size_t index(std::size_t length, char first, char last) {
+    return (length * 26 + static_cast<std::size_t>(first - 'A')) * 26 + static_cast<std::size_t>(last - 'A');
+  }
+  keyword_shapes() {
+    for (const auto& [word, kind] : keyword_table.entries()) {
+      // Every reserved word is made of letters; another word could not be told by its shape.
+      bool letters = std::all_of(word.begin(), word.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
+      if (!letters || word.size() > longest_keyword) std::abort();
+      possible[index(word.size(), word.front(), word.back())] = true;
+    }
+  }
+  // True unless word, upper-cased, has the shape of no reserved word. Its
+  // first byte is a letter.
+  bool may_be_keyword(std::string_view word) const {
+    std::size_t n = word.size();
+    if (n > longest_keyword) return false;
+    char last = upper_case(word[n - 1]);
+    return last >= 'A' && last <= 'Z' && possible[index(n, upper_case(word[0]), last)];
+  }
+};
+const keyword_shapes shapes;
+
+}  // namespace
+
+lex_buffer::lex_buffer(int fd, std::size_t block_size)
+    : lex_buffer(
+          [fd](char* into, std::size_t size) -> std::size_t {
+            for (;;) {
+              ssize_t got = ::read(fd, into, size);
+              if (got >= 0) return static_cast<std::size_t>(got);
+              if (errno != EINTR) throw ovra::sys_error(errno);
+            }
+          },
+          block_size) {}
+
+lex_buffer::lex_buffer(byte_reader reader, std::size_t block_size)
+    : reader_(std::move(reader)), block_size_(block_size == 0 ? 1 : block_size), data_(2 * block_size_) {}
+
+byte_reader lex_buffer::text_reader(std::string_view text) {
+  return [text](char* into, std::size_t size) mutable -> std::size_t {
+    std::size_t n = std::min(size, text.size());
+    std::memcpy(into, text.data(), n);
+    text.remove_prefix(n);
+    return n;
+  };
+}
+
+void lex_buffer::set_file_name(std::string name) {
+  start_.file_name = name;
+  current_.file_name = std::move(name);
+}
+
+int lex_buffer::byte_after_read(std::size_t i) {
+  while (begin_ + i >= end_ && !at_end_) read_block();
+  if (begin_ + i < end_) return static_cast<unsigned char>(data_[begin_ + i]);
+  return -1;
+}
+
+void lex_buffer::read_block() {
+  if (data_.size() - end_ < block_size_) {
+    // Only the match in progress is kept: everything before it is done with.
+    std::memmove(data_.data(), data_.data() + begin_, end_ - begin_);
+    end_ -= begin_;
+    begin_ = 0;
+    if (data_.size() - end_ < block_size_) data_.resize(end_ + 2 * block_size_);
+  }
+  std::size_t got = reader_(data_.data() + end_, block_size_);
+  if (got == 0) at_end_ = true;
+  end_ += got;
+}
+
+void new_line(lex_buffer& buffer) {
+  buffer.current_.line += 1;
+  buffer.current_.line_start = buffer.current_.offset;
+}
+
+token_kind lex_buffer::give(std::size_t n, token_kind kind) {
+  start_.line = current_.line;
+  start_.line_start = current_.line_start;
+  start_.offset = current_.offset;
+  lexeme_ = std::string_view(data_.data() + begin_, n);
+  consume(n);
+  return kind;
+}
+
+std::size_t lex_buffer::identifier_length() {
+  std::size_t n = 1;
+  for (;;) {
+    // Run over the letters and digits already read, without byte()'s checks.
+    const char* from = data_.data() + begin_;
+    const char* p = from + n;
+    const char* to = data_.data() + end_;
+    while (p < to && extended_digits[static_cast<unsigned char>(*p)]) ++p;
+    n = static_cast<std::size_t>(p - from);
+    int c = byte(n);
+    if (is_extended_digit(c)) {
+      ++n;
+    } else if ((c == '.' || c == '_') && is_extended_digit(byte(n + 1))) {
+      n += 2;
+    } else {
+      return n;
+    }
+  }
+}
+
+// The end of a numeral (of extended digits when extended) starting at byte i,
+// or i itself when none starts there.
+std::size_t lex_buffer::numeral_end(std::size_t i, bool extended) {
+  auto is_part = [extended](int c) { return extended ? is_extended_digit(c) : is_digit(c); };
+  if (!is_part(byte(i))) return i;
+  ++i;
+  for (;;) {
+    int c = byte(i);
+    if (is_part(c)) {
+      ++i;
+    } else if (c == '_' && is_part(byte(i + 1))) {
+      i += 2;
+    } else {
+      return i;
+    }
+  }
+}
+
+// The end of an exponent starting at byte i, or i itself when none completes there.
+std::size_t lex_buffer::exponent_end(std::size_t i) {
+  int c = byte(i);
+  if (c != 'E' && c != 'e') return i;
+  std::size_t digits = i + 1;
+  c = byte(digits);
+  if (c == '+' || c == '-') ++digits;
+  std::size_t end = numeral_end(digits, false);
+  return end > digits ? end : i;
+}
+
+std::size_t lex_buffer::number_length() {
+  std::size_t numeral = numeral_end(0, false);
+  if (byte(numeral) == '#') {
+    std::size_t based = numeral_end(numeral + 1, true);
+    if (based > numeral + 1) {
+      if (byte(based) == '.') {
+        std::size_t fraction = numeral_end(based + 1, true);
+        // A '.' without digits cannot be followed by the closing '#'.
+        based = fraction > based + 1 ? fraction : 0;
+      }
+      if (based != 0 && byte(based) == '#') return exponent_end(based + 1);
+    }
+    // No closing '#': the decimal numeral before it is the longest complete match.
+    return numeral;
+  }
+  std::size_t end = numeral;
+  if (byte(end) == '.') {
+    std::size_t fraction = numeral_end(end + 1, false);
+    if (fraction > end + 1) end = fraction;
+  }
+  return exponent_end(end);
+}
+
+// The length of the longest complete string literal here, or 0 when there is none.
+std::size_t lex_buffer::string_length() {
+  std::size_t complete = 0;
+  std::size_t i = 1;
+  for (;;) {
+    int c = byte(i);
+    if (c == '"') {
+      complete = ++i;
+      if (byte(i) != '"') return complete;
+      ++i;
+    } else if (c == '\n' || c < 0) {
+      return complete;
+    } else {
+      ++i;
+    }
+  }
+}
+
+// The length of the comment here with its line end, or 0 when no line end closes it.
+std::size_t lex_buffer::comment_length() {
+  for (std::size_t i = 2;; ++i) {
+    // Scan what is already read without the per-byte bound check of byte().
+    const char* from = data_.data() + begin_ + i;
+    const char* to = data_.data() + end_;
+    const char* p = from;
+    while (p < to && *p != '\n' && *p != '\r') ++p;
+    i += static_cast<std::size_t>(p - from);
+    int c = byte(i);
+    if (c < 0) return 0;
+    if (c == '\n') return i + 1;
+    if (c == '\r') return byte(i + 1) == '\n' ? i + 2 : i + 1;
+  }
+}
+
+token_kind token(lex_buffer& buffer) {
+  for (;;) {
+    // Blanks and LF, the most frequent bytes, in a tight loop over what is read.
+    const char* data = buffer.data_.data();
+    std::size_t at = buffer.begin_;
+    while (at < buffer.end_) {
+      char b = data[at];
+      if (b == ' ' || b == '\t' || b == '\f') {
+        ++at;
+      } else if (b == '\n') {
+        buffer.consume(at + 1 - buffer.begin_);
+        new_line(buffer);
+        at = buffer.begin_;
+      } else {
+        break;
+      }
+    }
+    buffer.consume(at - buffer.begin_);
+    int c = buffer.byte(0);
+    if (c < 0) return buffer.give(0, token_kind::Eof);
+    switch (classes[c]) {
+      case byte_class::blank: {
+        // Indentation comes in runs: skip the whole run at once.
+        std::size_t n = 1;
+        for (int b = buffer.byte(n); b == ' ' || b == '\t'; b = buffer.byte(n)) ++n;
+        buffer.consume(n);
+        continue;
+      }
+      case byte_class::lf:
+        buffer.consume(1);
+        new_line(buffer);
+        continue;
+      case byte_class::cr:
+        buffer.consume(buffer.byte(1) == '\n' ? 2 : 1);
+        new_line(buffer);
+        continue;
+      case byte_class::colon:
+        return buffer.give(1, token_kind::Colon);
+      case byte_class::lparen:
+        return buffer.give(1, token_kind::Lparen);
+      case byte_class::comma:
+        return buffer.give(1, token_kind::Comma);
+      case byte_class::semicolon:
+        return buffer.give(1, token_kind::Semicolon);
+      case byte_class::letter: {
+        std::size_t n = buffer.identifier_length();
+        token_kind kind = buffer.give(n, token_kind::Ident);
+        // Most identifiers fail the shape test, which spares their upper-casing and lookup.
+        if (shapes.may_be_keyword(buffer.lexeme_)) {
+          char upper[longest_keyword];
+          for (std::size_t k = 0; k < n; ++k) upper[k] = upper_case(buffer.lexeme_[k]);
+          if (const token_kind* found = keyword_table.find(std::string_view(upper, n))) kind = *found;
+        }
+        return kind;
+      }
+      case byte_class::digit:
+        return buffer.give(buffer.number_length(), token_kind::Number);
+      case byte_class::apostrophe:
+        // Any byte at all may stand between the two apostrophes.
+        if (buffer.byte(1) >= 0 && buffer.byte(2) == '\'') return buffer.give(3, token_kind::Char_lit);
+        return buffer.give(1, token_kind::Other);
+      case byte_class::minus:
+        if (buffer.byte(1) == '-') {
+          if (std::size_t n = buffer.comment_length()) {
+            buffer.consume(n);
+            new_line(buffer);
+            continue;
+          }
+        }
+        return buffer.give(1, token_kind::Other);
+      case byte_class::quote:
+        if (std::size_t n = buffer.string_length()) return buffer.give(n, token_kind::String_lit);
+        return buffer.give(1, token_kind::Other);
+      case byte_class::other:
+        return buffer.give(1, token_kind::Other);
+    }
+  }
+}
+
+}  // namespace ovramake

@@ -1,0 +1,390 @@
+#include "driver/lexeur_ada.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "common/error.h"
+
+namespace ovramake {
+namespace {
+
+struct tok {
+  token_kind kind;
+  std::string lexeme;
+  std::int64_t line;
+  std::int64_t column;
+  bool operator==(const tok&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const tok& t) {
+  return out << kind_name(t.kind) << " " << ovra::quoted_literal(t.lexeme) << " " << t.line << ":"
+             << t.column;
+}
+
+// Every token up to and including the first Eof.
+std::vector<tok> tokens_of(lex_buffer& buffer) {
+  std::vector<tok> out;
+  for (;;) {
+    token_kind kind = token(buffer);
+    const source_position& at = buffer.start_position();
+    out.push_back({kind, std::string(buffer.lexeme()), at.line, at.column()});
+    if (kind == token_kind::Eof) return out;
+  }
+}
+
+std::vector<tok> tokens_of(std::string_view text, std::size_t block_size = lex_buffer::default_block_size) {
+  lex_buffer buffer(lex_buffer::text_reader(text), block_size);
+  return tokens_of(buffer);
+}
+
+using K = token_kind;
+
+struct lex_case {
+  std::string name;
+  std::string source;
+  std::vector<tok> expected;  // without the final Eof
+};
+
+const std::vector<lex_case>& lex_cases() {
+  static const std::vector<lex_case> cases = {
+      {"procedure heading",
+       "procedure Mission1 is",
+       {{K::Keyword, "procedure", 1, 1}, {K::Ident, "Mission1", 1, 11}, {K::Keyword, "is", 1, 20}}},
+      {"keywords in any case",
+       "PROCEDURE, Procedure",
+       {{K::Keyword, "PROCEDURE", 1, 1}, {K::Comma, ",", 1, 10}, {K::Keyword, "Procedure", 1, 12}}},
+      {"Ada 2005 words are identifiers",
+       "interface overriding synchronized mod",
+       {{K::Ident, "interface", 1, 1},
+        {K::Ident, "overriding", 1, 11},
+        {K::Ident, "synchronized", 1, 22},
+        {K::Keyword, "mod", 1, 35}}},
+      {"tab counts one column", "\tX", {{K::Ident, "X", 1, 2}}},
+      {"dotted name is one identifier", "Ada.Text_IO", {{K::Ident, "Ada.Text_IO", 1, 1}}},
+      {"dotted name ending in a keyword", "Pkg.End", {{K::Ident, "Pkg.End", 1, 1}}},
+      {"dot then digit stays in the identifier", "X.1", {{K::Ident, "X.1", 1, 1}}},
+      {"double underscore",
+       "A__B",
+       {{K::Ident, "A", 1, 1}, {K::Other, "_", 1, 2}, {K::Other, "_", 1, 3}, {K::Ident, "B", 1, 4}}},
+      {"dot then underscore",
+       "A._B",
+       {{K::Ident, "A", 1, 1}, {K::Other, ".", 1, 2}, {K::Other, "_", 1, 3}, {K::Ident, "B", 1, 4}}},
+      {"trailing dot at the end", "A.", {{K::Ident, "A", 1, 1}, {K::Other, ".", 1, 2}}},
+      {"trailing underscore at the end", "A_", {{K::Ident, "A", 1, 1}, {K::Other, "_", 1, 2}}},
+      {"assignment",
+       "X := 5;",
+       {{K::Ident, "X", 1, 1},
+        {K::Colon, ":", 1, 3},
+        {K::Other, "=", 1, 4},
+        {K::Number, "5", 1, 6},
+        {K::Semicolon, ";", 1, 7}}},
+      {"compound delimiters are cut",
+       "=>**/=<>)",
+       {{K::Other, "=", 1, 1},
+        {K::Other, ">", 1, 2},
+        {K::Other, "*", 1, 3},
+        {K::Other, "*", 1, 4},
+        {K::Other, "/", 1, 5},
+        {K::Other, "=", 1, 6},
+        {K::Other, "<", 1, 7},
+        {K::Other, ">", 1, 8},
+        {K::Other, ")", 1, 9}}},
+      {"range",
+       "1..10",
+       {{K::Number, "1", 1, 1}, {K::Other, ".", 1, 2}, {K::Other, ".", 1, 3}, {K::Number, "10", 1, 4}}},
+      {"numbers",
+       "1_000.5E-3, 16#FF#E2, 2#1010.11#, 16#zz# 1.5e+10 7E1_0",
+       {{K::Number, "1_000.5E-3", 1, 1},
+        {K::Comma, ",", 1, 11},
+        {K::Number, "16#FF#E2", 1, 13},
+        {K::Comma, ",", 1, 21},
+        {K::Number, "2#1010.11#", 1, 23},
+        {K::Comma, ",", 1, 33},
+        {K::Number, "16#zz#", 1, 35},
+        {K::Number, "1.5e+10", 1, 42},
+        {K::Number, "7E1_0", 1, 50}}},
+      {"double underscore in a number",
+       "1__2",
+       {{K::Number, "1", 1, 1}, {K::Other, "_", 1, 2}, {K::Other, "_", 1, 3}, {K::Number, "2", 1, 4}}},
+      {"exponent letter without digits", "2Exx", {{K::Number, "2", 1, 1}, {K::Ident, "Exx", 1, 2}}},
+      {"exponent sign without digits",
+       "2E+x",
+       {{K::Number, "2", 1, 1}, {K::Ident, "E", 1, 2}, {K::Other, "+", 1, 3}, {K::Ident, "x", 1, 4}}},
+      {"dot without digits after a numeral",
+       "1.E5",
+       {{K::Number, "1", 1, 1}, {K::Other, ".", 1, 2}, {K::Ident, "E5", 1, 3}}},
+      {"based literal without its closing sharp",
+       "16#FF",
+       {{K::Number, "16", 1, 1}, {K::Other, "#", 1, 3}, {K::Ident, "FF", 1, 4}}},
+      {"based literal with a bare dot",
+       "16#F.#",
+       {{K::Number, "16", 1, 1},
+        {K::Other, "#", 1, 3},
+        {K::Ident, "F", 1, 4},
+        {K::Other, ".", 1, 5},
+        {K::Other, "#", 1, 6}}},
+      {"based literal with a bad exponent",
+       "16#FF#Ex",
+       {{K::Number, "16#FF#", 1, 1}, {K::Ident, "Ex", 1, 7}}},
+      {"three apostrophes", "'''", {{K::Char_lit, "'''", 1, 1}}},
+      {"attribute",
+       "Character'Val(3)",
+       {{K::Ident, "Character", 1, 1},
+        {K::Other, "'", 1, 10},
+        {K::Ident, "Val", 1, 11},
+        {K::Lparen, "(", 1, 14},
+        {K::Number, "3", 1, 15},
+        {K::Other, ")", 1, 16}}},
+      {"qualified character",
+       "T'('a')",
+       {{K::Ident, "T", 1, 1},
+        {K::Char_lit, "'('", 1, 2},
+        {K::Ident, "a", 1, 5},
+        {K::Other, "'", 1, 6},
+        {K::Other, ")", 1, 7}}},
+      {"apostrophe at the end", "x'", {{K::Ident, "x", 1, 1}, {K::Other, "'", 1, 2}}},
+      {"empty string", "\"\"", {{K::String_lit, "\"\"", 1, 1}}},
+      {"doubled quote inside a string", "\"a\"\"b\"", {{K::String_lit, "\"a\"\"b\"", 1, 1}}},
+      {"three double quotes", "\"\"\"", {{K::String_lit, "\"\"", 1, 1}, {K::Other, "\"", 1, 3}}},
+      {"unclosed string",
+       "\"abc\nx",
+       {{K::Other, "\"", 1, 1}, {K::Ident, "abc", 1, 2}, {K::Ident, "x", 2, 1}}},
+      {"unclosed string after a complete one",
+       "\"a\"\"b\nc",
+       {{K::String_lit, "\"a\"", 1, 1},
+        {K::Other, "\"", 1, 4},
+        {K::Ident, "b", 1, 5},
+        {K::Ident, "c", 2, 1}}},
+      {"carriage return inside a string",
+       "\"a\rb\" x",
+       {{K::String_lit, "\"a\rb\"", 1, 1}, {K::Ident, "x", 1, 7}}},
+      {"CR LF is one line", "a\r\nb", {{K::Ident, "a", 1, 1}, {K::Ident, "b", 2, 1}}},
+      {"LF CR is two lines", "a\n\rb", {{K::Ident, "a", 1, 1}, {K::Ident, "b", 3, 1}}},
+      {"CR CR is two lines", "a\r\rb", {{K::Ident, "a", 1, 1}, {K::Ident, "b", 3, 1}}},
+      {"form feed skipped, vertical tab kept",
+       "\fx\vy",
+       {{K::Ident, "x", 1, 2}, {K::Other, "\v", 1, 3}, {K::Ident, "y", 1, 4}}},
+      {"UTF-8 bytes",
+       "caf\xc3\xa9s",
+       {{K::Ident, "caf", 1, 1}, {K::Other, "\xc3", 1, 4}, {K::Other, "\xa9", 1, 5}, {K::Ident, "s", 1, 6}}},
+      {"comment then a line", "-- un commentaire\nx", {{K::Ident, "x", 2, 1}}},
+      {"comment closed by CR LF", "x -- y\r\n  z", {{K::Ident, "x", 1, 1}, {K::Ident, "z", 2, 3}}},
+      {"comment on the last line",
+       "-- end",
+       {{K::Other, "-", 1, 1}, {K::Other, "-", 1, 2}, {K::Keyword, "end", 1, 4}}},
+      {"minus alone", "a-b", {{K::Ident, "a", 1, 1}, {K::Other, "-", 1, 2}, {K::Ident, "b", 1, 3}}},
+      {"line end inside a character literal",
+       "'\n'\nx\ny",
+       {{K::Char_lit, "'\n'", 1, 1}, {K::Ident, "x", 2, 1}, {K::Ident, "y", 3, 1}}},
+      {"columns on later lines",
+       "a\n   bb\r\n\tc",
+       {{K::Ident, "a", 1, 1}, {K::Ident, "bb", 2, 4}, {K::Ident, "c", 3, 2}}},
+      {"NUL and high bytes",
+       std::string("\0\xff", 2),
+       {{K::Other, std::string(1, '\0'), 1, 1}, {K::Other, "\xff", 1, 2}}},
+  };
+  return cases;
+}
+
+TEST(Lexeur_ada, TokensKindsLexemesAndPositions) {
+  for (const lex_case& c : lex_cases()) {
+    std::vector<tok> got = tokens_of(c.source);
+    ASSERT_FALSE(got.empty());
+    EXPECT_EQ(got.back().kind, K::Eof) << c.name;
+    got.pop_back();
+    EXPECT_EQ(got, c.expected) << c.name;
+  }
+}
+
+// Blocks of a few bytes put block boundaries inside every token and every
+// fall-back: the tokens must not change.
+TEST(Lexeur_ada, SameTokensWhateverTheBlockSize) {
+  for (const lex_case& c : lex_cases()) {
+    std::vector<tok> reference = tokens_of(c.source);
+    for (std::size_t block : {1, 2, 3, 5}) {
+      EXPECT_EQ(tokens_of(c.source, block), reference) << c.name << ", blocks of " << block;
+    }
+  }
+}
+
+TEST(Lexeur_ada, EmptyInputGivesEofAgainAndAgain) {
+  lex_buffer buffer(lex_buffer::text_reader(""));
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(token(buffer), K::Eof);
+    EXPECT_EQ(buffer.lexeme(), "");
+    EXPECT_EQ(buffer.start_position(), (source_position{"", 1, 0, 0}));
+  }
+}
+
+TEST(Lexeur_ada, EofPositionIsAfterTheLastLineEnd) {
+  lex_buffer buffer(lex_buffer::text_reader("x\n  -- note\r"));
+  EXPECT_EQ(token(buffer), K::Ident);
+  EXPECT_EQ(token(buffer), K::Eof);
+  EXPECT_EQ(buffer.start_position(), (source_position{"", 3, 12, 12}));
+}
+
+TEST(Lexeur_ada, PositionsCarryTheFileNameAndOffsets) {
+  lex_buffer buffer(lex_buffer::text_reader("with A;\n  B"));
+  buffer.set_file_name("mission1.adb");
+  EXPECT_EQ(buffer.current_position(), (source_position{"mission1.adb", 1, 0, 0}));
+  std::vector<source_position> starts;
+  while (token(buffer) != K::Eof) starts.push_back(buffer.start_position());
+  ASSERT_EQ(starts.size(), 4u);
+  EXPECT_EQ(starts[0], (source_position{"mission1.adb", 1, 0, 0}));
+  EXPECT_EQ(starts[2], (source_position{"mission1.adb", 1, 0, 6}));
+  EXPECT_EQ(starts[3], (source_position{"mission1.adb", 2, 8, 10}));
+}
+
+TEST(Lexeur_ada, KeywordTableHoldsTheAda95ReservedWords) {
+  EXPECT_EQ(keyword_table.size(), 69u);
+  for (const char* word :
+       {"ABORT", "ABSTRACT", "ALIASED", "PROTECTED", "REQUEUE", "TAGGED", "UNTIL", "XOR"}) {
+    EXPECT_NE(keyword_table.find(word), nullptr) << word;
+  }
+  for (const char* word : {"INTERFACE", "OVERRIDING", "SYNCHRONIZED", "begin", "Integer"}) {
+    EXPECT_EQ(keyword_table.find(word), nullptr) << word;
+  }
+  for (const auto& [word, kind] : keyword_table.entries()) EXPECT_EQ(kind, K::Keyword) << word;
+  EXPECT_EQ(keyword_table.entries().size(), 69u);
+}
+
+class Lexeur_ada_file : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = std::filesystem::temp_directory_path() /
+           ("lexeur_ada_test_" + std::to_string(::getpid()) + "_" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::create_directories(dir_);
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+  std::filesystem::path dir_;
+};
+
+// Tokens far longer than a block: a string and a comment across several blocks.
+TEST_F(Lexeur_ada_file, ReadsAFileDescriptorInBlocks) {
+  std::string long_string = "\"" + std::string(200000, 'a') + "\"";
+  std::string text = "X := " + long_string + ";\n-- " + std::string(150000, 'c') + "\nend Mission1;";
+  std::filesystem::path path = dir_ / "long.adb";
+  std::ofstream(path, std::ios::binary) << text;
+  int fd = ::open(path.c_str(), O_RDONLY);
+  ASSERT_GE(fd, 0);
+  lex_buffer buffer(fd);
+  std::vector<tok> got = tokens_of(buffer);
+  ::close(fd);
+  std::vector<tok> expected = {{K::Ident, "X", 1, 1},
+                               {K::Colon, ":", 1, 3},
+                               {K::Other, "=", 1, 4},
+                               {K::String_lit, long_string, 1, 6},
+                               {K::Semicolon, ";", 1, 200008},
+                               {K::Keyword, "end", 3, 1},
+                               {K::Ident, "Mission1", 3, 5},
+                               {K::Semicolon, ";", 3, 13},
+                               {K::Eof, "", 3, 14}};
+  EXPECT_EQ(got, expected);
+}
+
+TEST_F(Lexeur_ada_file, ReadErrorIsASystemError) {
+  int fd = ::open(dir_.c_str(), O_RDONLY | O_DIRECTORY);
+  ASSERT_GE(fd, 0);
+  lex_buffer buffer(fd);
+  try {
+    token(buffer);
+    ADD_FAILURE() << "no error";
+  } catch (const ovra::Sys_error& error) {
+    EXPECT_EQ(error.message(), "Is a directory");
+  }
+  ::close(fd);
+}
+
+// Checks the token stream of a whole file against the file itself: each lexeme
+// is the file's bytes at its offset, and the bytes between two tokens are only
+// blanks, line ends and comments, whose line ends give the next token's line
+// and line start.
+void check_against_source(const std::string& name, const std::string& text, const std::vector<tok>& toks,
+                          const std::vector<source_position>& starts) {
+  std::int64_t line = 1, line_start = 0;
+  std::size_t at = 0;
+  auto line_end_length = [&](std::size_t i) -> std::size_t {
+    if (text[i] == '\n') return 1;
+    if (text[i] == '\r') return (i + 1 < text.size() && text[i + 1] == '\n') ? 2 : 1;
+    return 0;
+  };
+  for (std::size_t k = 0; k < toks.size(); ++k) {
+    std::size_t offset = static_cast<std::size_t>(starts[k].offset);
+    ASSERT_GE(offset, at) << name << " token " << k;
+    while (at < offset) {
+      if (std::size_t n = line_end_length(at)) {
+        at += n;
+        ++line;
+        line_start = static_cast<std::int64_t>(at);
+      } else if (text[at] == ' ' || text[at] == '\t' || text[at] == '\f') {
+        ++at;
+      } else {
+        ASSERT_EQ(text.compare(at, 2, "--"), 0) << name << ": unexpected byte skipped at offset " << at;
+        while (at < offset && !line_end_length(at)) ++at;
+        ASSERT_LT(at, offset) << name << ": comment without line end at " << at;
+      }
+    }
+    ASSERT_EQ(starts[k].line, line) << name << " token " << k;
+    ASSERT_EQ(starts[k].line_start, line_start) << name << " token " << k;
+    ASSERT_EQ(text.compare(offset, toks[k].lexeme.size(), toks[k].lexeme), 0) << name << " token " << k;
+    if (toks[k].kind == K::Eof) {
+      ASSERT_EQ(offset, text.size()) << name;
+    } else {
+      ASSERT_FALSE(toks[k].lexeme.empty()) << name << " token " << k;
+    }
+    at = offset + toks[k].lexeme.size();
+  }
+}
+
+// Real Ada that nobody here wrote: the compiler's own runtime sources.
+TEST(Lexeur_ada, TokenizesTheGnatRuntimeSources) {
+  std::string folder;
+  if (FILE* pipe = ::popen("gcc -print-file-name=adainclude 2>/dev/null", "r")) {
+    char line[4096];
+    if (std::fgets(line, sizeof line, pipe)) folder = line;
+    ::pclose(pipe);
+  }
+  while (!folder.empty() && (folder.back() == '\n' || folder.back() == '\r')) folder.pop_back();
+  std::error_code error;
+  if (folder.empty() || !std::filesystem::is_directory(folder, error)) {
+    GTEST_SKIP() << "no Ada runtime sources here";
+  }
+  int files = 0;
+  std::int64_t total = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    std::string ext = entry.path().extension();
+    if (ext != ".ads" && ext != ".adb") continue;
+    std::ifstream in(entry.path(), std::ios::binary);
+    std::stringstream content;
+    content << in.rdbuf();
+    std::string text = content.str();
+    // Blocks of 4 KiB put many block boundaries inside the files' tokens.
+    lex_buffer buffer(lex_buffer::text_reader(text), 4096);
+    std::vector<tok> toks;
+    std::vector<source_position> starts;
+    for (;;) {
+      token_kind kind = token(buffer);
+      toks.push_back({kind, std::string(buffer.lexeme()), buffer.start_position().line,
+                      buffer.start_position().column()});
+      starts.push_back(buffer.start_position());
+      if (kind == K::Eof) break;
+    }
+    check_against_source(entry.path().filename(), text, toks, starts);
+    if (HasFatalFailure()) return;
+    ++files;
+    total += static_cast<std::int64_t>(toks.size());
+  }
+  EXPECT_GT(files, 0);
+  std::cout << "tokenized " << files << " runtime files, " << total << " tokens\n";
+}
+
+}  // namespace
+}  // namespace ovramake

@@ -1,0 +1,118 @@
+#include "driver/ovramake.h"
+
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+
+#include "common/error.h"
+#include "common/program.h"
+#include "common/shell.h"
+#include "driver/ada1a.h"
+#include "driver/config.h"
+#include "driver/student_log.h"
+
+namespace ovramake {
+namespace {
+
+char lower_ascii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+std::string home_folder() {
+  const char* home = std::getenv("HOME");
+  return home ? home : "~";
+}
+
+std::string local_date() {
+  std::time_t now = std::time(nullptr);
+  std::tm local{};
+  if (now == static_cast<std::time_t>(-1) || !localtime_r(&now, &local)) return "";
+  return format_date(local);
+}
+
+}  // namespace
+
+bool meme_groupe(std::string_view line, std::string_view code) {
+  if (line.size() != code.size()) return false;
+  for (size_t i = 0; i < line.size(); ++i) {
+    if (lower_ascii(line[i]) != lower_ascii(code[i])) return false;
+  }
+  return true;
+}
+
+std::optional<std::string_view> trouve_groupe(std::string_view line) {
+  for (std::string_view code : groupes_connus) {
+    if (meme_groupe(line, code)) return code;
+  }
+  return std::nullopt;
+}
+
+std::string read_groupe(const std::string& infos_path) {
+  std::ifstream infos(infos_path, std::ios::binary);
+  std::string line;
+  // std::getline drops the line feed alone and still gives a last line that has none.
+  if (std::getline(infos, line) && std::getline(infos, line)) {
+    if (auto code = trouve_groupe(line)) return std::string(*code);
+  }
+  return std::string(groupe_inconnu);
+}
+
+std::optional<std::string> getlogin() {
+  if (const char* user = std::getenv("USER")) return user;
+  if (const char* name = ::getlogin()) return name;
+  if (const passwd* entry = ::getpwuid(::getuid())) return entry->pw_name;
+  return std::nullopt;
+}
+
+std::string where() {
+  std::unique_ptr<char, decltype(&std::free)> path(::getcwd(nullptr, 0), &std::free);
+  return path ? path.get() : "(unknown)";
+}
+
+long long stamp_at(std::time_t now) { return static_cast<long long>(now) - log_epoch; }
+
+std::string format_date(const std::tm& local) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%d-%02d-%02d--%02d:%02d:%02d", local.tm_year + 1900, local.tm_mon + 1,
+                local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
+  return text;
+}
+
+void main_sequence() {
+  Run_facts facts;
+  facts.groupe = read_groupe(home_folder() + "/.xdataz");
+  facts.uid = ::getuid();
+  const std::string aqui = std::to_string(facts.uid);
+  const std::string file = "log_" + aqui;
+  facts.login = getlogin().value_or(aqui);
+
+  const std::string log_path =
+      is_mobile ? std::string("/dev/null") : std::string(config::depots_root) + facts.groupe + "/log/" + file;
+  Student_log log(log_path);
+
+  facts.stamp = stamp_at(std::time(nullptr));
+  facts.date = local_date();
+
+  ovra::print("\n[ovramake] " + where() + "\n");
+  ovra::flush_stdout();
+
+  struct stat entry;
+  if (::stat(std::string(arm_makefile).c_str(), &entry) == 0) ada2a_zepho();
+  ada1a(facts, log);
+}
+
+void ada2a_zepho() {
+  ovra::print("[ovramake] Compilation avec ARM-ADA.\n");
+  ovra::flush_stdout();
+  int status;
+  try {
+    status = ovra::run_shell("make -f " + std::string(arm_makefile));
+  } catch (const ovra::Sys_error&) {
+    status = 99;
+  }
+  ovra::exit_program(status);
+}
+
+}  // namespace ovramake
