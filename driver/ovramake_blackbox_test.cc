@@ -297,6 +297,15 @@ TEST_F(Driver, RelativeSourcePathsAreLoggedAbsolute) {
   }
 }
 
+TEST_F(Driver, SourceInTheRootFolderIsLoggedWithTwoSlashes) {
+  // A missing source, so that nothing is written in the real root folder.
+  auto run = drive({{"OVRAMAKE_SOURCE", "/ovramake-absent-source.adb"}}, work_);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(stub_record().value_or(Stub_record{}).cwd, "/");
+  EXPECT_EQ(without_time(log_of("A").value_or("")),
+            "A#etudiant#0# compile //ovramake-absent-source.adb (-1 bytes)  ..   *OK*\n");
+}
+
 TEST_F(Driver, MisspelledPelkoIsRefusedWhateverVerifsSays) {
   const std::string source = write_source("mission1.adb", "");
   for (const char* with :
@@ -328,16 +337,20 @@ TEST_F(Driver, OnlyVerifsExactlyOneMakesStructureErrorsFatal) {
   const Case cases[] = {{"1", true},    {std::nullopt, false}, {"", false},   {"true", false},
                         {"yes", false}, {"1 ", false},         {" 1", false}, {"01", false}};
   for (const Case& c : cases) {
+    fs::remove(kDepots + "A/log/log_0");
     auto run = drive({{"OVRAMAKE_SOURCE", source}, {"OVRAMAKE_VERIFS", c.verifs}}, work_);
     const std::string shown = c.verifs.value_or("(unset)");
     if (c.fatal) {
       EXPECT_EQ(run.status, 1) << shown;
       EXPECT_TRUE(run.err.starts_with("mission1.adb:2:20: ")) << shown << run.err;
       EXPECT_FALSE(stub_record()) << shown;
+      EXPECT_EQ(log_of("A"), "") << shown;
     } else {
       EXPECT_EQ(run.status, 0) << shown;
       EXPECT_EQ(run.err, "") << shown;
-      EXPECT_TRUE(stub_record()) << shown;
+      // The with clause read before the error still counts.
+      EXPECT_EQ(stub_record().value_or(Stub_record{}).include_path, kPelko + ":") << shown;
+      EXPECT_TRUE(log_of("A").value_or("").ends_with(" bytes) pelko ..   *OK*\n")) << shown;
     }
   }
 }

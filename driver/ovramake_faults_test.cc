@@ -151,7 +151,8 @@ class Unprivileged : public Driver_test {
                                fs::perms::others_read | fs::perms::others_exec);
   }
 
-  /// Runs the full edition as the user nobody (uid 65534), with at most
+  /// Runs the full edition as an unprivileged user of its own (uid 64998, so that
+  /// no other process counts against its process limit), with at most
   /// max_processes processes for that user when given.
   ovra::testing::Run_result drive_as_nobody(const std::optional<std::string>& source,
                                             std::optional<int> max_processes = std::nullopt) {
@@ -159,7 +160,7 @@ class Unprivileged : public Driver_test {
     options.clear_env = true;
     options.env = {{"PATH", path()}, {"HOME", home_}, {"USER", "etudiant"}, {"OVRAMAKE_SOURCE", source}};
     options.cwd = work_;
-    std::vector<std::string> argv = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
+    std::vector<std::string> argv = {"setpriv", "--reuid=64998", "--regid=64998", "--clear-groups",
                                      driver_path()};
     if (max_processes) argv.insert(argv.begin(), {"prlimit", "--nproc=" + std::to_string(*max_processes)});
     return ovra::testing::run(argv, options);
@@ -173,7 +174,7 @@ TEST_F(Unprivileged, LogFolderNotWritableIsOneProblemLine) {
   auto run = drive_as_nobody(source);
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_TRUE(run.out.ends_with("stub gnatmake ran\n"));
-  const std::string log_path = kDepots + "A/log/log_65534";
+  const std::string log_path = kDepots + "A/log/log_64998";
   EXPECT_EQ(read_file(kProblemFile),
             "Impossible d'ouvrir " + log_path + "  :  Sys_error(\"" + log_path + ": Permission denied\")\n");
 }
@@ -186,7 +187,7 @@ TEST_F(Unprivileged, SourceFolderNotEnterableEndsWithStatusOne) {
   auto run = drive_as_nobody(closed + "/mission1.adb");
   EXPECT_EQ(run.status, 1);
   EXPECT_TRUE(run.out.ends_with("\nErreur avec la commande cd " + closed + "\n")) << run.out;
-  EXPECT_EQ(read_file(kDepots + "A/log/log_65534"), "Erreur avec la commande cd " + closed + "\n");
+  EXPECT_EQ(read_file(kDepots + "A/log/log_64998"), "Erreur avec la commande cd " + closed + "\n");
   EXPECT_FALSE(stub_record());
 }
 
@@ -203,7 +204,7 @@ TEST_F(Unprivileged, AShellThatCannotStartEndsWithStatus99) {
   EXPECT_EQ(read_file(kProblemFile),
             "_ARGH_  :  Sys_error(\"" + command + ": Resource temporarily unavailable\")\n");
   // The log line stays without its second half.
-  EXPECT_TRUE(read_file(kDepots + "A/log/log_65534").value_or("").ends_with(" bytes)  .. "));
+  EXPECT_TRUE(read_file(kDepots + "A/log/log_64998").value_or("").ends_with(" bytes)  .. "));
   EXPECT_FALSE(stub_record());
 
   // Make mode ends the same way, and notes nothing.
