@@ -33,14 +33,23 @@ scan_record with_nesting(const scan_record& record, shared_list<std::string> nes
   return next;
 }
 
+// The state of kind over the record of state, shared.
+scan_state same_record(state_kind kind, const scan_state& state, bool is_procedure = false) {
+  return {kind, is_procedure, {}, state.record};
+}
+
 // Base over the record of state, given the token. When state is itself Base
 // and the token changes nothing, state is given back unchanged.
 scan_state base(const scan_state& state, std::string_view lexeme, token_kind kind,
                 const source_position& start) {
-  const scan_record& record = state->record;
-  auto unchanged = [&] { return state->kind == state_kind::Base ? state : trad_base(record); };
+  const scan_record& record = *state.record;
+  auto unchanged = [&] {
+    return state.kind == state_kind::Base ? state : same_record(state_kind::Base, state);
+  };
   if (kind == token_kind::Ident) {
-    if (record.depth() == 1) return trad_var1(start, record);
+    if (record.depth() == 1) {
+      return {state_kind::Var1, false, shared_value<source_position>(start), state.record};
+    }
     return unchanged();
   }
   if (kind != token_kind::Keyword) return unchanged();
@@ -48,10 +57,10 @@ scan_state base(const scan_state& state, std::string_view lexeme, token_kind kin
   bool is_procedure = false;
   switch (lexeme.size()) {
     case 3:
-      if (is_word(lexeme, "end")) return trad_getend(record);
+      if (is_word(lexeme, "end")) return same_record(state_kind::Getend, state);
       return unchanged();
     case 4:
-      if (is_word(lexeme, "with")) return trad_getact(record);
+      if (is_word(lexeme, "with")) return same_record(state_kind::Getact, state);
       return unchanged();
     case 6:
     case 7:
@@ -84,7 +93,7 @@ scan_state base(const scan_state& state, std::string_view lexeme, token_kind kin
                      "Les VARIABLES doivent etre definies "
                      "dans un sous-programme ou juste avant le begin du programme principal.");
       }
-      return trad_get_procname(is_procedure, record);
+      return same_record(state_kind::Get_procname, state, is_procedure);
     default: {
       std::string unit = record.nesting.front();
       unit[0] = (unit[0] >= 'a' && unit[0] <= 'z') ? static_cast<char>(unit[0] - 'a' + 'A') : unit[0];
@@ -107,28 +116,26 @@ scan_state check_end(const scan_record& record, std::string_view name) {
 
 scan_state detail::transition_rest(const scan_state& state, std::string_view lexeme, token_kind kind,
                                    const source_position& start) {
-  const scan_record& record = state->record;
-  switch (state->kind) {
+  const scan_record& record = *state.record;
+  switch (state.kind) {
     case state_kind::Base:
       return base(state, lexeme, kind, start);
 
     case state_kind::Var1:
-      if (kind == token_kind::Colon) {
-        return scan_state(state_data{state_kind::Var2, false, state->identifier, record});
-      }
+      if (kind == token_kind::Colon) return {state_kind::Var2, false, state.identifier, state.record};
       return base(state, lexeme, kind, start);
 
     case state_kind::Var2: {
       if (kind != token_kind::Ident) return base(state, lexeme, kind, start);
       scan_record next = record;
-      next.last_variable = state->identifier;
+      next.last_variable = state.identifier;
       return trad_base(std::move(next));
     }
 
     case state_kind::Get_procname: {
       if (kind != token_kind::Ident) throw Parse_error();
       bool is_main = record.nesting.empty();
-      if (is_main && !state->is_procedure) {
+      if (is_main && !state.is_procedure) {
         report_error(start, "Le programme doit commencer par 'procedure Mission1 is ...'. " +
                                 std::string(manual_reference));
       }
@@ -151,7 +158,7 @@ scan_state detail::transition_rest(const scan_state& state, std::string_view lex
         case token_kind::Keyword:
           if (is_word(lexeme, "record")) return check_end(record, "record");
           // "end if", "end loop", "end case": the keyword is consumed here.
-          return trad_base(record);
+          return same_record(state_kind::Base, state);
         case token_kind::Ident:
           return check_end(record, lowered(lexeme));
         case token_kind::Semicolon:

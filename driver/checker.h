@@ -52,59 +52,56 @@ enum class state_kind {
   Getact,        ///< inside a with clause: collects package names
 };
 
-/// What a state carries: every state its record, Var1 and Var2 the
-/// identifier's position, Get_procname is_procedure.
-struct state_data {
+/// A state with the data it carries: every state its record, Var1 and Var2
+/// the identifier's position, Get_procname is_procedure. The record is shared
+/// between the states that carry it, so that a change of state alone costs no
+/// copy of it. Never changed once made.
+struct scan_state {
   state_kind kind = state_kind::Base;
   bool is_procedure = false;                 ///< Get_procname only
   shared_value<source_position> identifier;  ///< Var1 and Var2 only
-  scan_record record;
+  shared_value<scan_record> record;          ///< never empty
 };
-
-/// A state: its data, immutable and shared between copies, so that a
-/// transition that keeps the state gives it back for the price of a counter.
-/// Made by the trad_ makers; never empty.
-using scan_state = shared_value<state_data>;
 
 /// Base over the initial record.
 extern const scan_state initial_state;
 
 /// The Base state over record.
 inline scan_state trad_base(scan_record record) {
-  return scan_state(state_data{state_kind::Base, false, {}, std::move(record)});
+  return {state_kind::Base, false, {}, shared_value<scan_record>(std::move(record))};
 }
 /// The Var1 state for the identifier at identifier.
 inline scan_state trad_var1(source_position identifier, scan_record record) {
-  return scan_state(state_data{state_kind::Var1, false, shared_value<source_position>(std::move(identifier)),
-                               std::move(record)});
+  return {state_kind::Var1, false, shared_value<source_position>(std::move(identifier)),
+          shared_value<scan_record>(std::move(record))};
 }
 /// The Var2 state for the identifier at identifier.
 inline scan_state trad_var2(source_position identifier, scan_record record) {
-  return scan_state(state_data{state_kind::Var2, false, shared_value<source_position>(std::move(identifier)),
-                               std::move(record)});
+  return {state_kind::Var2, false, shared_value<source_position>(std::move(identifier)),
+          shared_value<scan_record>(std::move(record))};
 }
 /// The Get_procname state, after "procedure" when is_procedure, else after "function".
 inline scan_state trad_get_procname(bool is_procedure, scan_record record) {
-  return scan_state(state_data{state_kind::Get_procname, is_procedure, {}, std::move(record)});
+  return {state_kind::Get_procname, is_procedure, {}, shared_value<scan_record>(std::move(record))};
 }
 /// The Getis state over record.
 inline scan_state trad_getis(scan_record record) {
-  return scan_state(state_data{state_kind::Getis, false, {}, std::move(record)});
+  return {state_kind::Getis, false, {}, shared_value<scan_record>(std::move(record))};
 }
 /// The Getend state over record.
 inline scan_state trad_getend(scan_record record) {
-  return scan_state(state_data{state_kind::Getend, false, {}, std::move(record)});
+  return {state_kind::Getend, false, {}, shared_value<scan_record>(std::move(record))};
 }
 /// The Getact state over record.
 inline scan_state trad_getact(scan_record record) {
-  return scan_state(state_data{state_kind::Getact, false, {}, std::move(record)});
+  return {state_kind::Getact, false, {}, shared_value<scan_record>(std::move(record))};
 }
 
 /// The state's kind.
-inline state_kind kind_of(const scan_state& state) { return state->kind; }
+inline state_kind kind_of(const scan_state& state) { return state.kind; }
 
 /// The record a state carries.
-inline const scan_record& record_of(const scan_state& state) { return state->record; }
+inline const scan_record& record_of(const scan_state& state) { return *state.record; }
 
 /// One transition over a token (its lexeme as written, kind and start): the
 /// next state, which carries the new record. Throws Parse_error or Abort, or
@@ -118,13 +115,16 @@ scan_state transition_rest(const scan_state& state, std::string_view lexeme, tok
                            const source_position& start);
 }  // namespace detail
 
+/// True when a token of this kind surely leaves state as it is (Base, and a
+/// token that is neither a keyword nor an identifier at depth 1): most tokens.
+inline bool keeps_state(const scan_state& state, token_kind kind) {
+  return state.kind == state_kind::Base && kind != token_kind::Keyword &&
+         (kind != token_kind::Ident || state.record->depth() != 1);
+}
+
 inline scan_state transition(const scan_state& state, std::string_view lexeme, token_kind kind,
                              const source_position& start) {
-  // Most tokens leave Base as it is; deciding that inline keeps the scan fast.
-  if (state->kind == state_kind::Base && kind != token_kind::Keyword &&
-      (kind != token_kind::Ident || state->record.depth() != 1)) {
-    return state;
-  }
+  if (keeps_state(state, kind)) return state;
   return detail::transition_rest(state, lexeme, kind, start);
 }
 

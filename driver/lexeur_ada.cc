@@ -198,8 +198,9 @@ struct keyword_shapes {
   bool may_be_keyword(std::string_view word) const {
     std::size_t n = word.size();
     if (n > longest_keyword) return false;
-    char last = upper_case(word[n - 1]);
-    return last >= 'A' && last <= 'Z' && possible[index(n, upper_case(word[0]), last)];
+    // Clearing bit 5 upper-cases a letter and makes no other byte a letter.
+    char first = static_cast<char>(word[0] & 0xDF), last = static_cast<char>(word[n - 1] & 0xDF);
+    return last >= 'A' && last <= 'Z' && possible[index(n, first, last)];
   }
 };
 const keyword_shapes shapes;
@@ -218,7 +219,7 @@ lex_buffer::lex_buffer(int fd, std::size_t block_size)
           block_size) {}
 
 lex_buffer::lex_buffer(byte_reader reader, std::size_t block_size)
-    : reader_(std::move(reader)), block_size_(block_size == 0 ? 1 : block_size), data_(2 * block_size_) {}
+    : reader_(std::move(reader)), block_size_(block_size == 0 ? 1 : block_size), data_(2 * block_size_ + 1) {}
 
 byte_reader lex_buffer::text_reader(std::string_view text) {
   return [text](char* into, std::size_t size) mutable -> std::size_t {
@@ -241,16 +242,18 @@ int lex_buffer::byte_after_read(std::size_t i) {
 }
 
 void lex_buffer::read_block() {
-  if (data_.size() - end_ < block_size_) {
+  // Room for a block and the NUL that follows the bytes read.
+  if (data_.size() - end_ < block_size_ + 1) {
     // Only the match in progress is kept: everything before it is done with.
     std::memmove(data_.data(), data_.data() + begin_, end_ - begin_);
     end_ -= begin_;
     begin_ = 0;
-    if (data_.size() - end_ < block_size_) data_.resize(end_ + 2 * block_size_);
+    if (data_.size() - end_ < block_size_ + 1) data_.resize(end_ + 2 * block_size_ + 1);
   }
   std::size_t got = reader_(data_.data() + end_, block_size_);
   if (got == 0) at_end_ = true;
   end_ += got;
+  data_[end_] = '\0';
 }
 
 void new_line(lex_buffer& buffer) {
@@ -273,8 +276,8 @@ std::size_t lex_buffer::identifier_length() {
     // Run over the letters and digits already read, without byte()'s checks.
     const char* from = data_.data() + begin_;
     const char* p = from + n;
-    const char* to = data_.data() + end_;
-    while (p < to && extended_digits[static_cast<unsigned char>(*p)]) ++p;
+    // The NUL after the bytes read stops the run at the latest there.
+    while (extended_digits[static_cast<unsigned char>(*p)]) ++p;
     n = static_cast<std::size_t>(p - from);
     int c = byte(n);
     if (is_extended_digit(c)) {
@@ -378,11 +381,13 @@ token_kind token(lex_buffer& buffer) {
     // Blanks and LF, the most frequent bytes, in a tight loop over what is read.
     const char* data = buffer.data_.data();
     std::size_t at = buffer.begin_;
-    while (at < buffer.end_) {
-      char b = data[at];
-      if (b == ' ' || b == '\t' || b == '\f') {
+    // The NUL after the bytes read ends the loop at the latest at end_.
+    byte_class first;
+    for (;;) {
+      first = classes[static_cast<unsigned char>(data[at])];
+      if (first == byte_class::blank) {
         ++at;
-      } else if (b == '\n') {
+      } else if (first == byte_class::lf) {
         buffer.consume(at + 1 - buffer.begin_);
         new_line(buffer);
         at = buffer.begin_;
@@ -391,9 +396,25 @@ token_kind token(lex_buffer& buffer) {
       }
     }
     buffer.consume(at - buffer.begin_);
-    int c = buffer.byte(0);
-    if (c < 0) return buffer.give(0, token_kind::Eof);
-    switch (classes[c]) {
+    // At the NUL after the bytes read, more must be read (or the input is over).
+    if (at == buffer.end_) {
+      int c = buffer.byte(0);
+      if (c < 0) return buffer.give(0, token_kind::Eof);
+      first = classes[c];
+    }
+    // Words are the most frequent tokens: test for them before the switch.
+    if (first == byte_class::letter) {
+      std::size_t n = buffer.identifier_length();
+      token_kind kind = buffer.give(n, token_kind::Ident);
+      // Most identifiers fail the shape test, which spares their upper-casing and lookup.
+      if (shapes.may_be_keyword(buffer.lexeme_)) {
+        char upper[longest_keyword];
+        for (std::size_t k = 0; k < n; ++k) upper[k] = upper_case(buffer.lexeme_[k]);
+        if (const token_kind* found = keyword_table.find(std::string_view(upper, n))) kind = *found;
+      }
+      return kind;
+    }
+    switch (first) {
       case byte_class::blank: {
         // Indentation comes in runs: skip the whole run at once.
         std::size_t n = 1;
@@ -417,17 +438,9 @@ token_kind token(lex_buffer& buffer) {
         return buffer.give(1, token_kind::Comma);
       case byte_class::semicolon:
         return buffer.give(1, token_kind::Semicolon);
-      case byte_class::letter: {
-        std::size_t n = buffer.identifier_length();
-        token_kind kind = buffer.give(n, token_kind::Ident);
-        // Most identifiers fail the shape test, which spares their upper-casing and lookup.
-        if (shapes.may_be_keyword(buffer.lexeme_)) {
-          char upper[longest_keyword];
-          for (std::size_t k = 0; k < n; ++k) upper[k] = upper_case(buffer.lexeme_[k]);
-          if (const token_kind* found = keyword_table.find(std::string_view(upper, n))) kind = *found;
-        }
-        return kind;
-      }
+      case byte_class::letter:  // taken above
+      case byte_class::other:
+        return buffer.give(1, token_kind::Other);
       case byte_class::digit:
         return buffer.give(buffer.number_length(), token_kind::Number);
       case byte_class::apostrophe:
@@ -445,8 +458,6 @@ token_kind token(lex_buffer& buffer) {
         return buffer.give(1, token_kind::Other);
       case byte_class::quote:
         if (std::size_t n = buffer.string_length()) return buffer.give(n, token_kind::String_lit);
-        return buffer.give(1, token_kind::Other);
-      case byte_class::other:
         return buffer.give(1, token_kind::Other);
     }
   }

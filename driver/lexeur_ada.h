@@ -103,9 +103,9 @@ class lex_buffer {
 
   byte_reader reader_;
   std::size_t block_size_;
-  std::vector<char> data_;
-  std::size_t begin_ = 0;  // first byte of the match in progress
-  std::size_t end_ = 0;    // end of the bytes read
+  std::vector<char> data_;  // the bytes read, then a NUL that ends the scanning loops
+  std::size_t begin_ = 0;   // first byte of the match in progress
+  std::size_t end_ = 0;     // end of the bytes read
   bool at_end_ = false;
   std::string_view lexeme_;
   source_position start_;

@@ -39,17 +39,6 @@ class source_file {
 
 std::string before_dot(std::string_view name) { return std::string(name.substr(0, name.find('.'))); }
 
-step_outcome next(token_function token, lex_buffer& buffer, const scan_state& state) {
-  try {
-    token_kind kind = token(buffer);
-    if (kind == token_kind::Eof) return step_outcome();
-    return transition(state, buffer.lexeme(), kind, buffer.start_position());
-  } catch (...) {
-    // Abort, Parse_error and read errors all end the scan quietly.
-    return step_outcome();
-  }
-}
-
 std::vector<std::string> find_acteurs(const std::string& file_name) {
   source_file file(file_name);
   scan_record last = [&] {

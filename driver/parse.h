@@ -27,13 +27,48 @@ std::string before_dot(std::string_view name);
 /// The tokenizer's function, as next calls it.
 using token_function = token_kind (*)(lex_buffer&);
 
-/// The outcome of one step: the next state, which carries the new record, or
-/// an empty state (nothing) when the scan is over.
-using step_outcome = scan_state;
+/// The outcome of one step: nothing when the scan is over, else the next state,
+/// which carries the new record. The next state may be told to be the given
+/// one again (same()), which spares the scan's loop a copy for most tokens.
+class step_outcome {
+ public:
+  /// Nothing: the scan is over.
+  step_outcome() = default;
+  /// The next state (not empty).
+  step_outcome(scan_state next) : next_(std::move(next)), what_(what::changed) {}
+  /// The state the step was given, unchanged.
+  static step_outcome same() {
+    step_outcome outcome;
+    outcome.what_ = what::same;
+    return outcome;
+  }
+  /// True unless the scan is over.
+  explicit operator bool() const { return what_ != what::over; }
+  /// True when the next state is the one the step was given.
+  bool is_same() const { return what_ == what::same; }
+  /// The next state when it is a new one.
+  scan_state& next() { return next_; }
+
+ private:
+  enum class what { over, same, changed };
+  scan_state next_;
+  what what_ = what::over;
+};
 
 /// Reads the next token and hands it to state. Nothing at Eof, and nothing when
 /// reading or the transition throws, whatever the error.
-step_outcome next(token_function token, lex_buffer& buffer, const scan_state& state);
+// Inline, so that the scan's loop calls the tokenizer directly.
+inline step_outcome next(token_function token, lex_buffer& buffer, const scan_state& state) {
+  try {
+    token_kind kind = token(buffer);
+    if (kind == token_kind::Eof) return step_outcome();
+    if (keeps_state(state, kind)) return step_outcome::same();
+    return detail::transition_rest(state, buffer.lexeme(), kind, buffer.start_position());
+  } catch (...) {
+    // Abort, Parse_error and read errors all end the scan quietly.
+    return step_outcome();
+  }
+}
 
 /// The step over buffer: next with token and buffer, as a function of the state.
 inline auto scan_step(lex_buffer& buffer) {
@@ -45,13 +80,13 @@ inline auto scan_step(lex_buffer& buffer) {
 /// record itself when the first step already gives nothing.
 template <class Step>
 scan_record last_state(const scan_record& record, const Step& step, scan_state state) {
-  step_outcome outcome = step(state);
-  if (!outcome) return record;
-  do {
-    state = std::move(outcome);
-    outcome = step(state);
-  } while (outcome);
-  return record_of(state);
+  bool moved = false;
+  for (;;) {
+    step_outcome outcome = step(state);
+    if (!outcome) return moved ? record_of(state) : record;
+    if (!outcome.is_same()) state = std::move(outcome.next());
+    moved = true;
+  }
 }
 
 }  // namespace ovramake

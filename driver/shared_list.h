@@ -3,9 +3,9 @@
 // that hold them: adding in front makes one new cell and shares the rest, so a
 // list once made never changes and copying one costs a counter increment.
 //
-// The counts are plain integers, not atomics: the scan copies a record for
-// nearly every token, and atomic counts would cost more than the tokenizer
-// itself. A list and its copies therefore belong to one thread.
+// The counts are plain integers, not atomics: the scan copies and drops
+// these handles at every change of state, and atomic counts would make that a
+// large share of its time. A list and its copies therefore belong to one thread.
 
 #include <cstddef>
 #include <iterator>

@@ -19,7 +19,8 @@ namespace {
 
 struct measure {
   int status = -1;
-  double seconds = 0;
+  double seconds = 0;      // wall time
+  double cpu_seconds = 0;  // user and system time
   long max_rss_kib = 0;
 };
 
@@ -49,6 +50,10 @@ measure run(const std::vector<std::string>& argv, const std::string& folder, boo
   m.seconds = now() - start;
   m.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   m.max_rss_kib = usage.ru_maxrss;
+  auto as_seconds = [](const timeval& t) {
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+  };
+  m.cpu_seconds = as_seconds(usage.ru_utime) + as_seconds(usage.ru_stime);
   return m;
 }
 
@@ -70,7 +75,7 @@ int main(int argc, char** argv) {
   }
   std::uintmax_t size = std::filesystem::file_size(std::filesystem::path(folder) / file);
 
-  const int rounds = 3;
+  const int rounds = 5;
   std::vector<measure> scans, gnats;
   for (int i = 0; i < rounds; ++i) {
     scans.push_back(run({tools + "/ovramake_scan_file", file}, folder, true));
@@ -80,6 +85,11 @@ int main(int argc, char** argv) {
     return *std::min_element(all.begin(), all.end(),
                              [](const measure& a, const measure& b) { return a.seconds < b.seconds; });
   };
+  auto median = [](std::vector<measure> all) {
+    std::sort(all.begin(), all.end(),
+              [](const measure& a, const measure& b) { return a.seconds < b.seconds; });
+    return all[all.size() / 2].seconds;
+  };
   measure scan = best(scans), gnat = best(gnats);
   long scan_rss = 0, gnat_rss = 0;
   for (int i = 0; i < rounds; ++i) {
@@ -88,11 +98,15 @@ int main(int argc, char** argv) {
   }
   std::printf("file: %ju bytes, %ld cores online\n", size, ::sysconf(_SC_NPROCESSORS_ONLN));
   for (int i = 0; i < rounds; ++i) {
-    std::printf("round %d: scan %.3f s (status %d), gcc -c -gnats %.3f s (status %d)\n", i + 1,
-                scans[i].seconds, scans[i].status, gnats[i].seconds, gnats[i].status);
+    std::printf(
+        "round %d: scan %.3f s (cpu %.3f s, status %d), gcc -c -gnats %.3f s (cpu %.3f s, status %d)\n",
+        i + 1, scans[i].seconds, scans[i].cpu_seconds, scans[i].status, gnats[i].seconds,
+        gnats[i].cpu_seconds, gnats[i].status);
   }
   std::printf("best: scan %.3f s (%.0f MB/s), gcc -c -gnats %.3f s, ratio %.1fx\n", scan.seconds,
               static_cast<double>(size) / 1e6 / scan.seconds, gnat.seconds, gnat.seconds / scan.seconds);
+  std::printf("median: scan %.3f s, gcc -c -gnats %.3f s, ratio %.1fx\n", median(scans), median(gnats),
+              median(gnats) / median(scans));
   std::printf("peak RSS: scan %ld KiB, gcc -c -gnats %ld KiB\n", scan_rss, gnat_rss);
   std::filesystem::remove_all(folder);
   bool ok = scan.status == 0 && gnat.status == 0;
