@@ -18,7 +18,7 @@ struct Launch_config {
   Variant variant;             ///< whether a failed start is caught
 };
 
-/// The configuration this deliverable was built with (one definition per deliverable).
+/// The configuration this deliverable was built with.
 const Launch_config& launch_config();
 
 }  // namespace launcher
