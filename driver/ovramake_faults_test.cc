@@ -7,7 +7,8 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <regex>
+#include <optional>
+#include <string_view>
 #include <thread>
 
 #include "driver/blackbox_fixture.h"
@@ -51,6 +52,30 @@ std::string numbered_source(int i) {
   return name;
 }
 
+/// A first half of a log line found at the start of a text.
+struct First_half {
+  size_t length;
+  int source_number;
+};
+
+/// The first half "<stamp>#<date>" + middle + "<n>" + tail at the start of text, if it stands there whole.
+std::optional<First_half> first_half_at(std::string_view text, std::string_view middle, std::string_view tail) {
+  size_t at = text.starts_with('-') ? 1 : 0;
+  auto skip = [&](std::string_view allowed) {
+    const size_t start = at;
+    while (at < text.size() && allowed.find(text[at]) != std::string_view::npos) ++at;
+    return at > start;
+  };
+  if (!skip("0123456789") || text.substr(at, 1) != "#") return std::nullopt;
+  ++at;
+  if (!skip("0123456789:-") || text.substr(at, middle.size()) != middle) return std::nullopt;
+  at += middle.size();
+  const size_t number_start = at;
+  if (!skip("0123456789") || text.substr(at, tail.size()) != tail) return std::nullopt;
+  const int number = std::stoi(std::string(text.substr(number_start, at - number_start)));
+  return First_half{at + tail.size(), number};
+}
+
 class Faults : public Driver_test {};
 
 TEST_F(Faults, FortyConcurrentRunsLoseNoWrite) {
@@ -76,20 +101,19 @@ TEST_F(Faults, FortyConcurrentRunsLoseNoWrite) {
 
   // The log is twenty first halves and twenty "  *OK*\n", in any interleaving.
   const std::string log = log_of("A").value_or("");
-  const std::regex first_half("-?[0-9]+#[0-9:-]+#A#etudiant#0# compile " + work_ + "/m([0-9]+)\\.adb \\(" +
-                              std::to_string(program().size()) + " bytes\\)  \\.\\. ");
+  const std::string middle = "#A#etudiant#0# compile " + work_ + "/m";
+  const std::string tail = ".adb (" + std::to_string(program().size()) + " bytes)  .. ";
   std::vector<int> seen(kRuns, 0);
   int ok = 0;
-  for (auto at = log.cbegin(); at != log.cend();) {
-    std::smatch match;
-    if (std::string_view(&*at, log.cend() - at).starts_with("  *OK*\n")) {
+  for (std::string_view rest = log; !rest.empty();) {
+    if (rest.starts_with("  *OK*\n")) {
       ++ok;
-      at += 7;
-    } else if (std::regex_search(at, log.cend(), match, first_half, std::regex_constants::match_continuous)) {
-      ++seen[std::stoi(match[1])];
-      at = match[0].second;
+      rest.remove_prefix(7);
+    } else if (auto half = first_half_at(rest, middle, tail)) {
+      ++seen.at(half->source_number);
+      rest.remove_prefix(half->length);
     } else {
-      FAIL() << "torn write at byte " << (at - log.cbegin()) << ":\n" << log;
+      FAIL() << "torn write at byte " << (log.size() - rest.size()) << ":\n" << log;
     }
   }
   EXPECT_EQ(ok, kRuns);
