@@ -191,6 +191,8 @@ void report_error(const source_position& where, std::string_view message) {
   if (!config::verifs) throw Abort();
   std::string line = where.file_name + ":" + std::to_string(where.line) + ":" +
                      std::to_string(where.column()) + ": " + std::string(message) + "\n";
+  // What the driver printed before the error must come out before its line.
+  std::fflush(stdout);
   std::fwrite(line.data(), 1, line.size(), stderr);
   ovra::exit_program(1);
 }

@@ -352,6 +352,33 @@ TEST(Checker, ReportErrorExitsWithItsLineWhenChecksAreOn) {
   config::verifs = false;
 }
 
+// Standard output and error on one pipe: text still buffered for standard
+// output must come out before the error line.
+TEST(Checker, ReportErrorFlushesStandardOutputBeforeItsLine) {
+  int pipe_fds[2];
+  ASSERT_EQ(::pipe(pipe_fds), 0);
+  std::fflush(nullptr);
+  pid_t child = ::fork();
+  if (child == 0) {
+    ::dup2(pipe_fds[1], 1);
+    ::dup2(pipe_fds[1], 2);
+    ::close(pipe_fds[0]);
+    ::close(pipe_fds[1]);
+    config::verifs = true;
+    std::fputs("[ovramake] avant ", stdout);
+    report_error(source_position{"f.adb", 1, 0, 0}, "m.");
+  }
+  ::close(pipe_fds[1]);
+  std::string out;
+  char chunk[4096];
+  for (ssize_t got; (got = ::read(pipe_fds[0], chunk, sizeof chunk)) > 0;) out.append(chunk, got);
+  ::close(pipe_fds[0]);
+  int wait_status = 0;
+  ::waitpid(child, &wait_status, 0);
+  EXPECT_TRUE(WIFEXITED(wait_status) && WEXITSTATUS(wait_status) == 1);
+  EXPECT_EQ(out, "[ovramake] avant f.adb:1:1: m.\n");
+}
+
 TEST(Checker, SharedListFreesLongListsWithoutRecursion) {
   shared_list<std::string> list;
   for (int i = 0; i < 1000000; ++i) list = list.push_front("x");

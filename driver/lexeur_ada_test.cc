@@ -244,10 +244,14 @@ TEST(Lexeur_ada, PositionsCarryTheFileNameAndOffsets) {
 
 TEST(Lexeur_ada, KeywordTableHoldsTheAda95ReservedWords) {
   EXPECT_EQ(keyword_table.size(), 69u);
-  for (const char* word :
-       {"ABORT", "ABSTRACT", "ALIASED", "PROTECTED", "REQUEUE", "TAGGED", "UNTIL", "XOR"}) {
-    EXPECT_NE(keyword_table.find(word), nullptr) << word;
-  }
+  // Each word by name: a misspelt entry would keep the count at 69.
+  std::istringstream ada95(
+      "ABORT ABS ABSTRACT ACCEPT ACCESS ALIASED ALL AND ARRAY AT BEGIN BODY CASE CONSTANT DECLARE DELAY "
+      "DELTA DIGITS DO ELSE ELSIF END ENTRY EXCEPTION EXIT FOR FUNCTION GENERIC GOTO IF IN IS LIMITED LOOP "
+      "MOD NEW NOT NULL OF OR OTHERS OUT PACKAGE PRAGMA PRIVATE PROCEDURE PROTECTED RAISE RANGE RECORD REM "
+      "RENAMES REQUEUE RETURN REVERSE SELECT SEPARATE SUBTYPE TAGGED TASK TERMINATE THEN TYPE UNTIL USE WHEN "
+      "WHILE WITH XOR");
+  for (std::string word; ada95 >> word;) EXPECT_NE(keyword_table.find(word), nullptr) << word;
   for (const char* word : {"INTERFACE", "OVERRIDING", "SYNCHRONIZED", "begin", "Integer"}) {
     EXPECT_EQ(keyword_table.find(word), nullptr) << word;
   }
