@@ -115,16 +115,44 @@ scan_state transition_rest(const scan_state& state, std::string_view lexeme, tok
                            const source_position& start);
 }  // namespace detail
 
-/// True when a token of this kind surely leaves state as it is (Base, and a
-/// token that is neither a keyword nor an identifier at depth 1): most tokens.
-inline bool keeps_state(const scan_state& state, token_kind kind) {
-  return state.kind == state_kind::Base && kind != token_kind::Keyword &&
-         (kind != token_kind::Ident || state.record->depth() != 1);
+/// False for the reserved words that may change the Base state (end, with,
+/// declare, record, function, procedure), and for a few others that share their
+/// length and first letter; true for every other keyword lexeme.
+inline bool is_plain_keyword(std::string_view lexeme) {
+  // A test on the length and first letter alone sends most keywords, which
+  // change nothing, past the transition's call. Setting bit 5 lower-cases a
+  // letter, and gives 'e', 'w', ... from no byte but that letter in either case.
+  if (lexeme.size() < 3) return true;
+  char first = static_cast<char>(lexeme[0] | 0x20);
+  switch (lexeme.size()) {
+    case 3:
+      return first != 'e';
+    case 4:
+      return first != 'w';
+    case 6:
+    case 7:
+      return first != 'd' && first != 'r';
+    case 8:
+      return first != 'f';
+    case 9:
+      return first != 'p';
+    default:
+      return true;
+  }
+}
+
+/// True when a token of this kind and lexeme surely leaves state as it is
+/// (Base, and a token that is neither a keyword that may open or close a unit
+/// nor an identifier at depth 1): most tokens.
+inline bool keeps_state(const scan_state& state, token_kind kind, std::string_view lexeme) {
+  if (state.kind != state_kind::Base) return false;
+  if (kind == token_kind::Keyword) return is_plain_keyword(lexeme);
+  return kind != token_kind::Ident || state.record->depth() != 1;
 }
 
 inline scan_state transition(const scan_state& state, std::string_view lexeme, token_kind kind,
                              const source_position& start) {
-  if (keeps_state(state, kind)) return state;
+  if (keeps_state(state, kind, lexeme)) return state;
   return detail::transition_rest(state, lexeme, kind, start);
 }
 

@@ -328,6 +328,37 @@ TEST(Checker, TransitionsLeaveEarlierRecordsUntouched) {
   EXPECT_EQ(kind_of(opened), state_kind::Var1);
 }
 
+// keeps_state spares the transition's call: it may say so only where the
+// transition would give back the Base state it was given.
+TEST(Checker, KeepsStateOnlyWhereTheTransitionKeepsIt) {
+  config::verifs = false;
+  source_position at{"f.adb", 1, 0, 0};
+  scan_record main_open = initial_record;
+  main_open.main_seen = true;
+  main_open.nesting = main_open.nesting.push_front("mission1");
+  scan_record nested = main_open;
+  nested.nesting = nested.nesting.push_front("aide");
+  for (const scan_record& record : {initial_record, main_open, nested}) {
+    scan_state base = trad_base(record);
+    for (const auto& [upper, kind] : keyword_table.entries()) {
+      std::string lower = upper, mixed = upper;
+      for (char& c : lower) c = static_cast<char>(c - 'A' + 'a');
+      for (std::size_t i = 1; i < mixed.size(); i += 2) mixed[i] = lower[i];
+      for (const std::string& word : {upper, lower, mixed}) {
+        bool structure = lower == "end" || lower == "with" || lower == "declare" || lower == "record" ||
+                         lower == "function" || lower == "procedure";
+        if (structure) {
+          EXPECT_FALSE(keeps_state(base, token_kind::Keyword, word)) << word;
+        } else if (keeps_state(base, token_kind::Keyword, word)) {
+          scan_state next = detail::transition_rest(base, word, token_kind::Keyword, at);
+          EXPECT_EQ(kind_of(next), state_kind::Base) << word;
+          EXPECT_EQ(&record_of(next), &record_of(base)) << word;
+        }
+      }
+    }
+  }
+}
+
 TEST(Checker, CheckEndClosesOnlyTheInnermostUnit) {
   scan_record record = initial_record;
   record.nesting = record.nesting.push_front("mission1").push_front("aide");

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -60,7 +61,28 @@ constexpr std::array<bool, 256> extended_digits = make_extended_digits();
 bool is_digit(int c) { return c >= '0' && c <= '9'; }
 bool is_extended_digit(int c) { return c >= 0 && extended_digits[c]; }
 
-char upper_case(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+// Bytes kept after the bytes read: the NUL that ends the scanning loops, and
+// room to load a whole word from any position up to that NUL.
+constexpr std::size_t tail = 8;
+
+// The first byte at or after at that is not a space, eight bytes at a time
+// where the byte order allows: indentation comes in runs. Stops at the NUL
+// after the bytes read at the latest, and the tail makes every load in bounds.
+std::size_t skip_spaces(const char* data, std::size_t at) {
+  if constexpr (std::endian::native == std::endian::little) {
+    for (;;) {
+      std::uint64_t word;
+      std::memcpy(&word, data + at, sizeof word);
+      // The bytes that are not spaces are the nonzero bytes of differ.
+      std::uint64_t differ = word ^ 0x2020202020202020u;
+      if (differ != 0) return at + static_cast<std::size_t>(std::countr_zero(differ)) / 8;
+      at += sizeof word;
+    }
+  } else {
+    while (data[at] == ' ') ++at;
+    return at;
+  }
+}
 
 // The longest reserved words, "procedure", "protected" and "terminate", have 9 bytes.
 constexpr std::size_t longest_keyword = 9;
@@ -178,29 +200,51 @@ const keyword_hashtable keyword_table = create_hashtable(149, ada95_reserved_wor
 
 namespace {
 
-// Which (length, first letter, last letter) some reserved word has: most
-// identifiers fail this test, which costs far less than the lookup it spares.
+// The reserved words by (length, first letter, last letter): most identifiers
+// have the shape of none, and the others are compared with the one or two words
+// of their shape, which costs far less than a lookup in keyword_table.
 struct keyword_shapes {
-  std::array<bool, (longest_keyword + 1) * 26 * 26> possible{};
+  // At most two reserved words share a shape (PACKAGE and PRIVATE, RAISE and RANGE, ...).
+  static constexpr std::size_t per_shape = 2;
+  // The table's words with their kinds, never changed once the constructor is done.
+  std::vector<std::pair<std::string, token_kind>> all = keyword_table.entries();
+  // For each shape, 1 + the index in all of each word of that shape, 0 past them.
+  std::array<std::array<std::uint8_t, per_shape>, (longest_keyword + 1) * 26 * 26> words{};
   static std::size_t index(std::size_t length, char first, char last) {
     return (length * 26 + static_cast<std::size_t>(first - 'A')) * 26 + static_cast<std::size_t>(last - 'A');
   }
   keyword_shapes() {
-    for (const auto& [word, kind] : keyword_table.entries()) {
+    if (all.size() >= 255) std::abort();
+    for (std::size_t i = 0; i < all.size(); ++i) {
+      const std::string& word = all[i].first;
       // Every reserved word is made of letters; another word could not be told by its shape.
       bool letters = std::all_of(word.begin(), word.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
-      if (!letters || word.size() > longest_keyword) std::abort();
-      possible[index(word.size(), word.front(), word.back())] = true;
+      if (!letters || word.size() < 2 || word.size() > longest_keyword) std::abort();
+      auto& same_shape = words[index(word.size(), word.front(), word.back())];
+      auto free = std::find(same_shape.begin(), same_shape.end(), 0);
+      if (free == same_shape.end()) std::abort();
+      *free = static_cast<std::uint8_t>(i + 1);
     }
   }
-  // True unless word, upper-cased, has the shape of no reserved word. Its
-  // first byte is a letter.
-  bool may_be_keyword(std::string_view word) const {
+  // The kind keyword_table gives word upper-cased, or nullptr when it does not
+  // hold it. The first byte of word is a letter.
+  const token_kind* find(std::string_view word) const {
     std::size_t n = word.size();
-    if (n > longest_keyword) return false;
-    // Clearing bit 5 upper-cases a letter and makes no other byte a letter.
+    if (n > longest_keyword) return nullptr;
+    // Clearing bit 5 upper-cases a letter and makes no other byte a letter, so
+    // a byte matches a reserved word's letter exactly when it is that letter in
+    // either case.
     char first = static_cast<char>(word[0] & 0xDF), last = static_cast<char>(word[n - 1] & 0xDF);
-    return last >= 'A' && last <= 'Z' && possible[index(n, first, last)];
+    if (last < 'A' || last > 'Z') return nullptr;
+    for (std::uint8_t at : words[index(n, first, last)]) {
+      if (at == 0) return nullptr;
+      // Words of the same shape have the same length (at least 2), first and last letters.
+      const std::string& candidate = all[at - 1].first;
+      std::size_t k = 1;
+      while (k < n - 1 && (word[k] & 0xDF) == candidate[k]) ++k;
+      if (k == n - 1) return &all[at - 1].second;
+    }
+    return nullptr;
   }
 };
 const keyword_shapes shapes;
@@ -219,7 +263,9 @@ lex_buffer::lex_buffer(int fd, std::size_t block_size)
           block_size) {}
 
 lex_buffer::lex_buffer(byte_reader reader, std::size_t block_size)
-    : reader_(std::move(reader)), block_size_(block_size == 0 ? 1 : block_size), data_(2 * block_size_ + 1) {}
+    : reader_(std::move(reader)),
+      block_size_(block_size == 0 ? 1 : block_size),
+      data_(2 * block_size_ + tail) {}
 
 byte_reader lex_buffer::text_reader(std::string_view text) {
   return [text](char* into, std::size_t size) mutable -> std::size_t {
@@ -242,13 +288,13 @@ int lex_buffer::byte_after_read(std::size_t i) {
 }
 
 void lex_buffer::read_block() {
-  // Room for a block and the NUL that follows the bytes read.
-  if (data_.size() - end_ < block_size_ + 1) {
+  // Room for a block and the tail that follows the bytes read.
+  if (data_.size() - end_ < block_size_ + tail) {
     // Only the match in progress is kept: everything before it is done with.
     std::memmove(data_.data(), data_.data() + begin_, end_ - begin_);
     end_ -= begin_;
     begin_ = 0;
-    if (data_.size() - end_ < block_size_ + 1) data_.resize(end_ + 2 * block_size_ + 1);
+    if (data_.size() - end_ < block_size_ + tail) data_.resize(end_ + 2 * block_size_ + tail);
   }
   std::size_t got = reader_(data_.data() + end_, block_size_);
   if (got == 0) at_end_ = true;
@@ -379,23 +425,38 @@ std::size_t lex_buffer::comment_length() {
 token_kind token(lex_buffer& buffer) {
   for (;;) {
     // Blanks and LF, the most frequent bytes, in a tight loop over what is read.
+    // Locals only: a store through the buffer could alias the char data and
+    // force every byte to be loaded again.
     const char* data = buffer.data_.data();
-    std::size_t at = buffer.begin_;
+    const std::size_t from = buffer.begin_;
+    std::size_t at = from;
+    std::size_t last_line_start = 0;  // just after the last LF met, 0 when none
+    std::int64_t lines = 0;
     // The NUL after the bytes read ends the loop at the latest at end_.
     byte_class first;
     for (;;) {
+      // Spaces are most of the blanks: spare them the table.
+      if (data[at] == ' ') {
+        ++at;
+        continue;
+      }
       first = classes[static_cast<unsigned char>(data[at])];
       if (first == byte_class::blank) {
         ++at;
       } else if (first == byte_class::lf) {
-        buffer.consume(at + 1 - buffer.begin_);
-        new_line(buffer);
-        at = buffer.begin_;
+        ++lines;
+        last_line_start = at + 1;
+        // Indentation: a run of spaces at the start of a line.
+        at = skip_spaces(data, at + 1);
       } else {
         break;
       }
     }
-    buffer.consume(at - buffer.begin_);
+    if (lines != 0) {
+      buffer.current_.line += lines;
+      buffer.current_.line_start = buffer.current_.offset + static_cast<std::int64_t>(last_line_start - from);
+    }
+    buffer.consume(at - from);
     // At the NUL after the bytes read, more must be read (or the input is over).
     if (at == buffer.end_) {
       int c = buffer.byte(0);
@@ -404,14 +465,16 @@ token_kind token(lex_buffer& buffer) {
     }
     // Words are the most frequent tokens: test for them before the switch.
     if (first == byte_class::letter) {
-      std::size_t n = buffer.identifier_length();
+      // Most words end on a byte read that is neither '.' nor '_': run over
+      // them here, and leave the other cases to identifier_length.
+      const char* from = buffer.data_.data() + buffer.begin_;
+      const char* p = from + 1;
+      // The NUL after the bytes read stops the run at the latest there.
+      while (extended_digits[static_cast<unsigned char>(*p)]) ++p;
+      std::size_t n = static_cast<std::size_t>(p - from);
+      if (*p == '.' || *p == '_' || buffer.begin_ + n == buffer.end_) n = buffer.identifier_length();
       token_kind kind = buffer.give(n, token_kind::Ident);
-      // Most identifiers fail the shape test, which spares their upper-casing and lookup.
-      if (shapes.may_be_keyword(buffer.lexeme_)) {
-        char upper[longest_keyword];
-        for (std::size_t k = 0; k < n; ++k) upper[k] = upper_case(buffer.lexeme_[k]);
-        if (const token_kind* found = keyword_table.find(std::string_view(upper, n))) kind = *found;
-      }
+      if (const token_kind* found = shapes.find(buffer.lexeme_)) kind = *found;
       return kind;
     }
     switch (first) {
@@ -441,8 +504,18 @@ token_kind token(lex_buffer& buffer) {
       case byte_class::letter:  // taken above
       case byte_class::other:
         return buffer.give(1, token_kind::Other);
-      case byte_class::digit:
-        return buffer.give(buffer.number_length(), token_kind::Number);
+      case byte_class::digit: {
+        // Most numbers are plain digits ending on a byte read that cannot go
+        // on with a number: run over them here, and leave the rest to number_length.
+        const char* from = buffer.data_.data() + buffer.begin_;
+        const char* p = from + 1;
+        // The NUL after the bytes read stops the run at the latest there.
+        while (classes[static_cast<unsigned char>(*p)] == byte_class::digit) ++p;
+        std::size_t n = static_cast<std::size_t>(p - from);
+        bool may_go_on = *p == '_' || *p == '.' || *p == '#' || *p == 'E' || *p == 'e';
+        if (may_go_on || buffer.begin_ + n == buffer.end_) n = buffer.number_length();
+        return buffer.give(n, token_kind::Number);
+      }
       case byte_class::apostrophe:
         // Any byte at all may stand between the two apostrophes.
         if (buffer.byte(1) >= 0 && buffer.byte(2) == '\'') return buffer.give(3, token_kind::Char_lit);

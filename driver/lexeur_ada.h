@@ -103,7 +103,7 @@ class lex_buffer {
 
   byte_reader reader_;
   std::size_t block_size_;
-  std::vector<char> data_;  // the bytes read, then a NUL that ends the scanning loops
+  std::vector<char> data_;  // the bytes read, then a NUL that ends the scanning loops, then 7 more
   std::size_t begin_ = 0;   // first byte of the match in progress
   std::size_t end_ = 0;     // end of the bytes read
   bool at_end_ = false;

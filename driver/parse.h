@@ -62,7 +62,7 @@ inline step_outcome next(token_function token, lex_buffer& buffer, const scan_st
   try {
     token_kind kind = token(buffer);
     if (kind == token_kind::Eof) return step_outcome();
-    if (keeps_state(state, kind)) return step_outcome::same();
+    if (keeps_state(state, kind, buffer.lexeme())) return step_outcome::same();
     return detail::transition_rest(state, buffer.lexeme(), kind, buffer.start_position());
   } catch (...) {
     // Abort, Parse_error and read errors all end the scan quietly.
