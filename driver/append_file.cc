@@ -11,18 +11,12 @@ namespace ovramake {
 
 Append_file::Append_file(const std::string& path)
     : fd_(::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666)) {
-  if (fd_ < 0) throw ovra::sys_error(path, errno);
+  if (!fd_.valid()) throw ovra::sys_error(path, errno);
 }
-
-Append_file::~Append_file() {
-  if (fd_ >= 0) ::close(fd_);
-}
-
-Append_file::Append_file(Append_file&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
 
 void Append_file::append(std::string_view text) {
   while (!text.empty()) {
-    ssize_t written = ::write(fd_, text.data(), text.size());
+    ssize_t written = ::write(fd_.get(), text.data(), text.size());
     if (written < 0) {
       if (errno == EINTR) continue;
       throw ovra::sys_error(errno);

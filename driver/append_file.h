@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "common/file_descriptor.h"
+
 namespace ovramake {
 
 /// An open file descriptor in append mode; closed when destroyed.
@@ -13,18 +15,13 @@ class Append_file {
   /// Opens path for appending (created with 0666 less the umask, never truncated,
   /// not inherited by commands). Throws ovra::Sys_error "path: reason".
   explicit Append_file(const std::string& path);
-  ~Append_file();
-  Append_file(Append_file&& other) noexcept;
-  Append_file& operator=(Append_file&& other) = delete;
-  Append_file(const Append_file&) = delete;
-  Append_file& operator=(const Append_file&) = delete;
 
   /// Appends text at the file's end. Throws ovra::Sys_error with the system's
   /// message alone when it cannot be written whole.
   void append(std::string_view text);
 
  private:
-  int fd_;
+  ovra::File_descriptor fd_;
 };
 
 }  // namespace ovramake

@@ -9,7 +9,7 @@
 
 #include "common/error.h"
 #include "setup/abort.h"
-#include "setup/file_descriptor.h"
+#include "common/file_descriptor.h"
 #include "setup/startup_values.h"
 
 namespace setup {
@@ -159,7 +159,7 @@ Lines remove_block(bool inside, Lines kept, const Lines& lines) {
 
 void create(const ui_callbacks& ui, const std::string& path, const std::vector<Lines>& blocks) {
   try {
-    File_descriptor file(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+    ovra::File_descriptor file(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
     if (!file.valid()) throw ovra::sys_error(path, errno);
     Block_writer writer(file.get());
     for (const auto& block : blocks) writer.write_block(block);

@@ -8,7 +8,7 @@
 #include <algorithm>
 
 #include "common/error.h"
-#include "setup/file_descriptor.h"
+#include "common/file_descriptor.h"
 #include "setup/recording_ui.h"
 #include "setup/startup_values.h"
 #include "testsupport/process.h"
@@ -35,7 +35,7 @@ Lines last_first(Lines lines) {
 Lines read_content(const std::string& content) {
   const std::string path = temp_dir("read") + "/f";
   write_file(path, content);
-  File_descriptor file(::open(path.c_str(), O_RDONLY));
+  ovra::File_descriptor file(::open(path.c_str(), O_RDONLY));
   return read_lines(file.get());
 }
 
@@ -152,7 +152,7 @@ TEST_F(EmacsBlockTest, ReadLinesKeepsLinesAcrossReadChunks) {
 }
 
 TEST_F(EmacsBlockTest, ReadLinesOfAFolderFailsWithTheReasonAlone) {
-  File_descriptor folder(::open(temp_dir("folder").c_str(), O_RDONLY));
+  ovra::File_descriptor folder(::open(temp_dir("folder").c_str(), O_RDONLY));
   try {
     read_lines(folder.get());
     FAIL() << "no error";

@@ -8,14 +8,14 @@
 
 #include "common/error.h"
 #include "common/shell.h"
-#include "setup/file_descriptor.h"
+#include "common/file_descriptor.h"
 
 namespace setup {
 namespace {
 
 /// Reads every line of the start-up file; throws ovra::Sys_error.
 Lines read_start_up_file(const std::string& path) {
-  File_descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  ovra::File_descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (!file.valid()) throw ovra::sys_error(path, errno);
   return read_lines(file.get());
 }
@@ -106,7 +106,7 @@ void mv(const ui_callbacks& ui, const std::string& source, const std::string& ta
 }
 
 void write_identity_file(const std::string& path, int year, const std::string& group_code) {
-  File_descriptor file(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+  ovra::File_descriptor file(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
   if (!file.valid()) return;
   const std::string content = std::to_string(year) + "\n" + group_code + "\n";
   std::size_t done = 0;

@@ -1,8 +1,8 @@
-#include "setup/file_descriptor.h"
+#include "common/file_descriptor.h"
 
 #include <unistd.h>
 
-namespace setup {
+namespace ovra {
 
 File_descriptor::~File_descriptor() {
   if (fd_ >= 0) ::close(fd_);
@@ -15,4 +15,4 @@ int File_descriptor::close() {
   return fd < 0 ? 0 : ::close(fd);
 }
 
-}  // namespace setup
+}  // namespace ovra

@@ -1,7 +1,7 @@
 #pragma once
 // An owned file descriptor.
 
-namespace setup {
+namespace ovra {
 
 /// Closes its descriptor, if any, when it goes out of scope.
 class File_descriptor {
@@ -9,6 +9,8 @@ class File_descriptor {
   /// Takes ownership of fd (negative: owns nothing).
   explicit File_descriptor(int fd) : fd_(fd) {}
   ~File_descriptor();
+  File_descriptor(File_descriptor&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+  File_descriptor& operator=(File_descriptor&&) = delete;
   File_descriptor(const File_descriptor&) = delete;
   File_descriptor& operator=(const File_descriptor&) = delete;
 
@@ -23,4 +25,4 @@ class File_descriptor {
   int fd_;
 };
 
-}  // namespace setup
+}  // namespace ovra
