@@ -42,6 +42,61 @@ TEST(AppendFile, OpenErrorNamesThePath) {
   std::filesystem::remove_all(dir);
 }
 
+// What may be planted in a folder that a whole group can write: the file is
+// kept only when it is a regular file or a character device, never followed
+// through a link, and the open never waits.
+TEST(AppendFile, RefusesWhatIsPlantedInPlaceOfTheFile) {
+  namespace fs = std::filesystem;
+  const std::string dir = ovra::testing::temp_dir("append");
+  const std::string victim = dir + "/victim";
+  ovra::testing::write_file(victim, "intact\n");
+  fs::create_symlink(victim, dir + "/link");
+  fs::create_symlink(dir + "/absent", dir + "/dangling");
+  ASSERT_EQ(::mkfifo((dir + "/fifo").c_str(), 0666), 0);
+  fs::create_directory(dir + "/folder");
+  struct Case {
+    std::string name;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {"link", "Too many levels of symbolic links"},
+      {"dangling", "Too many levels of symbolic links"},
+      {"fifo", "No such device or address"},
+      {"folder", "Is a directory"},
+  };
+  for (const Case& c : cases) {
+    const std::string path = dir + "/" + c.name;
+    try {
+      Append_file(path).append("x");
+      ADD_FAILURE() << "wrote to " << c.name;
+    } catch (const ovra::Sys_error& error) {
+      EXPECT_EQ(error.message(), path + ": " + c.reason);
+    }
+  }
+  EXPECT_EQ(ovra::testing::read_file(victim), "intact\n");
+  EXPECT_FALSE(fs::exists(dir + "/absent"));
+
+  // A FIFO that someone reads opens without waiting, and is refused all the same.
+  const int reader = ::open((dir + "/fifo").c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  try {
+    Append_file(dir + "/fifo").append("x");
+    ADD_FAILURE() << "wrote to a FIFO";
+  } catch (const ovra::Sys_error& error) {
+    EXPECT_EQ(error.message(), dir + "/fifo: No such device or address");
+  }
+  char byte;
+  EXPECT_EQ(::read(reader, &byte, 1), 0);
+  ::close(reader);
+
+  // Links in the folders above the file are followed, and a device is written.
+  fs::create_symlink(dir + "/folder", dir + "/above");
+  Append_file(dir + "/above/log").append("ok\n");
+  EXPECT_EQ(ovra::testing::read_file(dir + "/folder/log"), "ok\n");
+  Append_file("/dev/null").append("rien\n");
+  fs::remove_all(dir);
+}
+
 TEST(AppendFile, WriteErrorCarriesTheSystemMessageAlone) {
   Append_file file("/dev/full");
   try {

@@ -2,10 +2,12 @@
 // makefile) and logs the attempt.
 
 #include "common/program.h"
+#include "common/standard_descriptors.h"
 #include "driver/config.h"
 #include "driver/ovramake.h"
 
 int main() {
+  ovra::open_standard_descriptors();
   ovra::run_program([] {
     ovramake::config::print_banner();
     ovramake::main_sequence();

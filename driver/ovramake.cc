@@ -1,14 +1,17 @@
 #include "driver/ovramake.h"
 
+#include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdlib>
-#include <fstream>
 #include <memory>
 
 #include "common/error.h"
+#include "common/file_descriptor.h"
 #include "common/program.h"
 #include "common/shell.h"
 #include "driver/ada1a.h"
@@ -50,11 +53,37 @@ std::optional<std::string_view> trouve_groupe(std::string_view line) {
 }
 
 std::string read_groupe(const std::string& infos_path) {
-  std::ifstream infos(infos_path, std::ios::binary);
-  std::string line;
-  // std::getline drops the line feed alone and still gives a last line that has none.
-  if (std::getline(infos, line) && std::getline(infos, line)) {
-    if (auto code = trouve_groupe(line)) return std::string(*code);
+  // Not blocking: a FIFO in place of the file reads as an empty or unreadable file.
+  ovra::File_descriptor infos(::open(infos_path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  if (!infos.valid()) return std::string(groupe_inconnu);
+  // The second line, kept only up to one byte longer than the longest code:
+  // a longer line names no group whatever follows.
+  constexpr std::size_t kept_at_most = [] {
+    std::size_t longest = 0;
+    for (std::string_view code : groupes_connus) longest = std::max(longest, code.size());
+    return longest + 1;
+  }();
+  std::string second;
+  int line_feeds = 0;
+  char block[4096];
+  for (;;) {
+    const ssize_t got = ::read(infos.get(), block, sizeof block);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return std::string(groupe_inconnu);
+    if (got == 0) break;
+    for (ssize_t i = 0; i < got && line_feeds < 2; ++i) {
+      if (block[i] == '\n') {
+        ++line_feeds;
+      } else if (line_feeds == 1 && second.size() < kept_at_most) {
+        second += block[i];
+      }
+    }
+    if (line_feeds == 2) break;
+  }
+  // A last line without a line feed is still a line, but an empty rest is none.
+  const bool has_second_line = line_feeds == 2 || (line_feeds == 1 && !second.empty());
+  if (has_second_line) {
+    if (auto code = trouve_groupe(second)) return std::string(*code);
   }
   return std::string(groupe_inconnu);
 }

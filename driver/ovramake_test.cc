@@ -1,6 +1,7 @@
 #include "driver/ovramake.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 
@@ -46,12 +47,21 @@ TEST(ReadGroupe, TakesTheSecondLineAsItIs) {
     std::string group;
   };
   const Case cases[] = {
-      {"1\nb\n", "B"},           {"1\nb", "B"},
-      {"texte\nk\n", "K"},       {"1\nA\r\n", "Zinconnus"},
-      {"1\n", "Zinconnus"},      {"1", "Zinconnus"},
-      {"", "Zinconnus"},         {"1\n\nA\n", "Zinconnus"},
-      {"1\nYRT\n", "Zinconnus"}, {"1\n a\n", "Zinconnus"},
+      {"1\nb\n", "B"},
+      {"1\nb", "B"},
+      {"texte\nk\n", "K"},
+      {"1\nA\r\n", "Zinconnus"},
+      {"1\n", "Zinconnus"},
+      {"1", "Zinconnus"},
+      {"", "Zinconnus"},
+      {"1\n\nA\n", "Zinconnus"},
+      {"1\nYRT\n", "Zinconnus"},
+      {"1\n a\n", "Zinconnus"},
       {"0\nm\nz\n", "M"},
+      // Lines longer than a read, and a line end on a read's edge.
+      {std::string(10000, 'x') + "\nS\n", "S"},
+      {std::string(4095, 'x') + "\ns", "S"},
+      {"1\nA" + std::string(5000, 'x') + "\n", "Zinconnus"},
   };
   const std::string dir = ovra::testing::temp_dir("groupe");
   for (const Case& c : cases) {
@@ -60,6 +70,9 @@ TEST(ReadGroupe, TakesTheSecondLineAsItIs) {
   }
   EXPECT_EQ(read_groupe(dir + "/missing/.xdataz"), "Zinconnus");
   EXPECT_EQ(read_groupe(dir), "Zinconnus");
+  // A FIFO that nobody writes reads as an empty file rather than waiting for a writer.
+  ASSERT_EQ(::mkfifo((dir + "/fifo").c_str(), 0644), 0);
+  EXPECT_EQ(read_groupe(dir + "/fifo"), "Zinconnus");
   std::filesystem::remove_all(dir);
 }
 

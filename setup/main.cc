@@ -5,6 +5,7 @@
 #include <string>
 
 #include "common/program.h"
+#include "common/standard_descriptors.h"
 #include "setup/setup_core.h"
 #include "setup/window.h"
 
@@ -25,6 +26,7 @@ void run_window(int& argc, char**& argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  ovra::open_standard_descriptors();
   ovra::run_program([&] {
     // The start-up values belong to the program, not to the window: they are fixed before it exists.
     setup::compute_startup_values();
