@@ -3,11 +3,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 
+#include "common/ascii.h"
 #include "common/error.h"
 #include "common/program.h"
 #include "common/shell.h"
@@ -16,13 +16,6 @@
 
 namespace ovramake {
 namespace {
-
-std::string lower_ascii(std::string text) {
-  for (char& c : text) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return text;
-}
 
 std::string join(const std::vector<std::string>& items, std::string_view separator) {
   std::string joined;
@@ -94,41 +87,6 @@ void check_acteur(const std::string& source_name, const std::string& acteur) {
   ovra::exit_program(1);
 }
 
-void Folder_set::add(const std::string& folder) {
-  if (std::find(folders_.begin(), folders_.end(), folder) == folders_.end()) folders_.push_back(folder);
-}
-
-const std::vector<std::string>& acteur_dirs(const std::string& acteur) {
-  auto package_row = [](const std::string& key) {
-    return std::find_if(config::package_table.begin(), config::package_table.end(),
-                        [&](const config::Package_row& row) { return row.key == key; });
-  };
-  if (auto own = package_row(acteur); own != config::package_table.end()) return own->folders;
-  auto alias = std::find_if(config::alias_table.begin(), config::alias_table.end(),
-                            [&](const config::Alias_row& row) { return row.name == acteur; });
-  if (alias != config::alias_table.end()) {
-    if (auto target = package_row(alias->key); target != config::package_table.end()) return target->folders;
-  }
-  return config::default_dirs;
-}
-
-void add_acteur_dirs(Folder_set& set, const std::string& acteur) {
-  for (const std::string& folder : acteur_dirs(acteur)) set.add(folder);
-}
-
-std::string add_link_switches(std::string so_far, const std::string& acteur) {
-  auto row = std::find_if(config::link_table.begin(), config::link_table.end(),
-                          [&](const config::Link_row& r) { return r.key == acteur; });
-  if (row != config::link_table.end()) so_far += " " + row->switches;
-  return so_far;
-}
-
-std::string include_path(const Folder_set& set) {
-  std::string path;
-  for (const std::string& folder : set.folders()) path += folder + ":";
-  return path;
-}
-
 std::string compile_command(std::string_view exe_name, std::string_view source_name,
                             std::string_view link_switches) {
   return "gnatmake -o \"" + ovra::shell_quote(exe_name) + "\" \"" + ovra::shell_quote(source_name) + "\" `" +
@@ -167,7 +125,7 @@ void ada1a(const Run_facts& facts, Student_log& log) {
   }
 
   std::vector<std::string> acteur_list;
-  for (const std::string& acteur : acteurs) acteur_list.push_back(lower_ascii(acteur));
+  for (const std::string& acteur : acteurs) acteur_list.push_back(ovra::lower_ascii(acteur));
 
   for (const std::string& acteur : acteur_list) check_acteur(source_name, acteur);
 

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "driver/catalogue.h"
 #include "driver/ovramake.h"
 #include "driver/student_log.h"
 
@@ -28,32 +29,6 @@ std::string exe_name_of(std::string_view source_name);
 /// package name ("pelko_text_io", "pelko_text") writes its line on standard
 /// error and ends the process with status 1.
 void check_acteur(const std::string& source_name, const std::string& acteur);
-
-/// Folder paths, each held once, in the order they were first added.
-class Folder_set {
- public:
-  Folder_set() { folders_.reserve(100); }
-  /// Adds folder unless the set already holds it (compared byte for byte).
-  void add(const std::string& folder);
-  /// The folders, in the order they were first added.
-  const std::vector<std::string>& folders() const { return folders_; }
-
- private:
-  std::vector<std::string> folders_;
-};
-
-/// The include folders of acteur: its package_table row, else the row of the key
-/// its alias_table row names, else default_dirs.
-const std::vector<std::string>& acteur_dirs(const std::string& acteur);
-
-/// Adds the include folders of acteur to set.
-void add_acteur_dirs(Folder_set& set, const std::string& acteur);
-
-/// so_far, then a blank and acteur's link_table text when acteur itself has a row.
-std::string add_link_switches(std::string so_far, const std::string& acteur);
-
-/// Every folder of set, each followed by ':'; "" for an empty set.
-std::string include_path(const Folder_set& set);
 
 /// The gnatmake command line: the two names quoted for the shell, the flags
 /// script between back-quotes, then the link switches as shell text.

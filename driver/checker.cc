@@ -2,25 +2,18 @@
 
 #include <cstdio>
 
+#include "common/ascii.h"
 #include "common/program.h"
 #include "driver/config.h"
 
 namespace ovramake {
 namespace {
 
-char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-std::string lowered(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = lower(c);
-  return out;
-}
-
 // True when lexeme, lower-cased, is word (which is lower case).
 bool is_word(std::string_view lexeme, std::string_view word) {
   if (lexeme.size() != word.size()) return false;
   for (std::size_t i = 0; i < word.size(); ++i) {
-    if (lower(lexeme[i]) != word[i]) return false;
+    if (ovra::lower_ascii(lexeme[i]) != word[i]) return false;
   }
   return true;
 }
@@ -65,7 +58,7 @@ scan_state base(const scan_state& state, std::string_view lexeme, token_kind kin
     case 6:
     case 7:
       if (is_word(lexeme, "declare") || is_word(lexeme, "record")) {
-        return trad_base(with_nesting(record, record.nesting.push_front(lowered(lexeme))));
+        return trad_base(with_nesting(record, record.nesting.push_front(ovra::lower_ascii(lexeme))));
       }
       return unchanged();
     case 8:
@@ -85,8 +78,8 @@ scan_state base(const scan_state& state, std::string_view lexeme, token_kind kin
         next.main_seen = true;
         return trad_get_procname(is_procedure, std::move(next));
       }
-      report_error(start,
-                   "Cette " + lowered(lexeme) + " n'est pas bien placee. " + std::string(manual_reference));
+      report_error(start, "Cette " + ovra::lower_ascii(lexeme) + " n'est pas bien placee. " +
+                              std::string(manual_reference));
     case 1:
       if (record.last_variable) {
         report_error(*record.last_variable,
@@ -97,7 +90,7 @@ scan_state base(const scan_state& state, std::string_view lexeme, token_kind kin
     default: {
       std::string unit = record.nesting.front();
       unit[0] = (unit[0] >= 'a' && unit[0] <= 'z') ? static_cast<char>(unit[0] - 'a' + 'A') : unit[0];
-      report_error(start, "Cette " + lowered(lexeme) + " se situe dans le sous-programme " + unit +
+      report_error(start, "Cette " + ovra::lower_ascii(lexeme) + " se situe dans le sous-programme " + unit +
                               ". Un sous-programme ne doit pas se situer dans un autre sous-programme "
                               "(en 1ere annee en tout cas).");
     }
@@ -139,7 +132,7 @@ scan_state detail::transition_rest(const scan_state& state, std::string_view lex
         report_error(start, "Le programme doit commencer par 'procedure Mission1 is ...'. " +
                                 std::string(manual_reference));
       }
-      scan_record next = with_nesting(record, record.nesting.push_front(lowered(lexeme)));
+      scan_record next = with_nesting(record, record.nesting.push_front(ovra::lower_ascii(lexeme)));
       if (is_main) return trad_getis(std::move(next));
       return trad_base(std::move(next));
     }
@@ -160,7 +153,7 @@ scan_state detail::transition_rest(const scan_state& state, std::string_view lex
           // "end if", "end loop", "end case": the keyword is consumed here.
           return same_record(state_kind::Base, state);
         case token_kind::Ident:
-          return check_end(record, lowered(lexeme));
+          return check_end(record, ovra::lower_ascii(lexeme));
         case token_kind::Semicolon:
           if (!record.nesting.empty() && record.nesting.front() == "declare") {
             return trad_base(with_nesting(record, record.nesting.rest()));

@@ -1,12 +1,12 @@
 #pragma once
-// The driver's built-in configuration: version, share paths, the structure-check
-// flag and the course-package catalogue. Nothing here is read from a file.
+// The driver's built-in configuration: version, share paths and the
+// structure-check flag (the course-package catalogue is in catalogue.h).
+// Nothing here is read from a file.
 // What depends on the edition is inline here, so that the scan library, which
 // carries config.cc without any edition, never refers to it.
 
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "common/program.h"
 #include "driver/edition.h"
@@ -43,40 +43,5 @@ inline constexpr std::string_view flags_script =
 
 /// The share's sources folder, under which each course library has its folder.
 inline constexpr std::string_view sources_root = "/mnt/partoc/1ere Annee/ADA/Sources/";
-
-/// The course libraries' include folders: sources_root and the library's folder
-/// name, no trailing slash. Pelko is the course's graphics library.
-extern const std::string pelko_dir, zoravia_dir, tavrel_dir, mesquel_dir, wenklego_dir, imagio_dir,
-    tortue_dir, sonor_dir, clavier_dir, chrono_dir, tableaux_dir;
-
-/// A package key (lower case) and the include folders of its library.
-struct Package_row {
-  std::string key;
-  std::vector<std::string> folders;
-};
-
-/// A package name as written in with clauses (lower case) and its package key.
-struct Alias_row {
-  std::string name;
-  std::string key;
-};
-
-/// A package key and the shell text added to the compile command for it.
-struct Link_row {
-  std::string key;
-  std::string switches;
-};
-
-/// Package key to include folders, 12 rows; keys are unique.
-extern const std::vector<Package_row> package_table;
-
-/// The folders of a package that neither table knows: the Pelko folder alone.
-extern const std::vector<std::string> default_dirs;
-
-/// Package key to extra gnatmake words (shell text that quotes its own path), 1 row.
-extern const std::vector<Link_row> link_table;
-
-/// Package name to package key, 41 rows; every key is a key of package_table.
-extern const std::vector<Alias_row> alias_table;
 
 }  // namespace ovramake::config

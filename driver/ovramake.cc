@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <pwd.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,8 +9,10 @@
 #include <cstdlib>
 #include <memory>
 
+#include "common/ascii.h"
 #include "common/error.h"
 #include "common/file_descriptor.h"
+#include "common/path_exists.h"
 #include "common/program.h"
 #include "common/shell.h"
 #include "driver/ada1a.h"
@@ -21,7 +22,9 @@
 namespace ovramake {
 namespace {
 
-char lower_ascii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+// The C library's login name for the controlling terminal, under a name of its
+// own: inside this namespace, getlogin is the driver's three-source lookup.
+const char* terminal_login() { return ::getlogin(); }
 
 std::string home_folder() {
   const char* home = std::getenv("HOME");
@@ -40,7 +43,7 @@ std::string local_date() {
 bool meme_groupe(std::string_view line, std::string_view code) {
   if (line.size() != code.size()) return false;
   for (size_t i = 0; i < line.size(); ++i) {
-    if (lower_ascii(line[i]) != lower_ascii(code[i])) return false;
+    if (ovra::lower_ascii(line[i]) != ovra::lower_ascii(code[i])) return false;
   }
   return true;
 }
@@ -90,7 +93,7 @@ std::string read_groupe(const std::string& infos_path) {
 
 std::optional<std::string> getlogin() {
   if (const char* user = std::getenv("USER")) return user;
-  if (const char* name = ::getlogin()) return name;
+  if (const char* name = terminal_login()) return name;
   if (const passwd* entry = ::getpwuid(::getuid())) return entry->pw_name;
   return std::nullopt;
 }
@@ -127,8 +130,7 @@ void main_sequence() {
   ovra::print("\n[ovramake] " + where() + "\n");
   ovra::flush_stdout();
 
-  struct stat entry;
-  if (::stat(std::string(arm_makefile).c_str(), &entry) == 0) ada2a_zepho();
+  if (ovra::path_exists(std::string(arm_makefile))) ada2a_zepho();
   ada1a(facts, log);
 }
 

@@ -1,6 +1,5 @@
 #include "launcher/launch.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -8,6 +7,7 @@
 #include <string>
 
 #include "common/error_codes.h"
+#include "common/path_exists.h"
 #include "common/program.h"
 #include "common/shell.h"
 
@@ -33,13 +33,8 @@ std::string bare_printed(const ovra::Unix_error& error) {
   return printed;
 }
 
-bool is_present(const std::string& path) {
-  struct stat status;
-  return stat(path.c_str(), &status) == 0;
-}
-
 int launch(const Launch_config& config, char* const argv[]) {
-  if (!is_present(config.simulator_path)) {
+  if (!ovra::path_exists(config.simulator_path)) {
     // The window's own status (xmessage missing, no display) changes nothing.
     ovra::run_shell(unavailable_command(config.display_name));
     return 0;

@@ -22,9 +22,6 @@ std::string exec_failure_command(const ovra::Unix_error& error);
 /// N the code's position in the known-code list or "_", the texts not escaped.
 std::string bare_printed(const ovra::Unix_error& error);
 
-/// True when the file system reports a status for path, following links.
-bool is_present(const std::string& path);
-
 /// Replaces the process with the configured simulator, handing it argv (the
 /// launcher's own, null-terminated) and the environment unchanged. Returns the
 /// exit status only when the simulator is absent or, with guarded_launch, fails
