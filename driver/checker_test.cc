@@ -1,14 +1,13 @@
 #include "driver/checker.h"
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <functional>
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "driver/config.h"
+#include "testsupport/child.h"
 
 namespace ovramake {
 namespace {
@@ -47,14 +46,7 @@ struct strict_run {
 // Runs the checker over text with strict checks on, in a child process since a
 // structure error ends it: status 1 then, 0 at Eof, 11 on Parse_error.
 strict_run check_strict(std::string_view text) {
-  int pipe_fds[2];
-  if (::pipe(pipe_fds) != 0) return {};
-  std::fflush(nullptr);
-  pid_t child = ::fork();
-  if (child == 0) {
-    ::dup2(pipe_fds[1], 2);
-    ::close(pipe_fds[0]);
-    ::close(pipe_fds[1]);
+  const ovra::testing::Child_result child = ovra::testing::run_in_child([text] {
     lex_buffer buffer(lex_buffer::text_reader(text));
     buffer.set_file_name("mission1.adb");
     config::verifs = true;
@@ -64,21 +56,13 @@ strict_run check_strict(std::string_view text) {
         state = transition(state, buffer.lexeme(), kind, buffer.start_position());
       }
     } catch (const Parse_error&) {
-      ::_exit(11);
+      return 11;
     } catch (...) {
-      ::_exit(12);
+      return 12;
     }
-    ::_exit(0);
-  }
-  ::close(pipe_fds[1]);
-  strict_run run;
-  char chunk[4096];
-  for (ssize_t got; (got = ::read(pipe_fds[0], chunk, sizeof chunk)) > 0;) run.err.append(chunk, got);
-  ::close(pipe_fds[0]);
-  int wait_status = 0;
-  ::waitpid(child, &wait_status, 0);
-  run.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : 128 + WTERMSIG(wait_status);
-  return run;
+    return 0;
+  });
+  return {child.status, child.err};
 }
 
 template <class T>
@@ -386,28 +370,16 @@ TEST(Checker, ReportErrorExitsWithItsLineWhenChecksAreOn) {
 // Standard output and error on one pipe: text still buffered for standard
 // output must come out before the error line.
 TEST(Checker, ReportErrorFlushesStandardOutputBeforeItsLine) {
-  int pipe_fds[2];
-  ASSERT_EQ(::pipe(pipe_fds), 0);
-  std::fflush(nullptr);
-  pid_t child = ::fork();
-  if (child == 0) {
-    ::dup2(pipe_fds[1], 1);
-    ::dup2(pipe_fds[1], 2);
-    ::close(pipe_fds[0]);
-    ::close(pipe_fds[1]);
-    config::verifs = true;
-    std::fputs("[ovramake] avant ", stdout);
-    report_error(source_position{"f.adb", 1, 0, 0}, "m.");
-  }
-  ::close(pipe_fds[1]);
-  std::string out;
-  char chunk[4096];
-  for (ssize_t got; (got = ::read(pipe_fds[0], chunk, sizeof chunk)) > 0;) out.append(chunk, got);
-  ::close(pipe_fds[0]);
-  int wait_status = 0;
-  ::waitpid(child, &wait_status, 0);
-  EXPECT_TRUE(WIFEXITED(wait_status) && WEXITSTATUS(wait_status) == 1);
-  EXPECT_EQ(out, "[ovramake] avant f.adb:1:1: m.\n");
+  const ovra::testing::Child_result child = ovra::testing::run_in_child(
+      [] {
+        config::verifs = true;
+        std::fputs("[ovramake] avant ", stdout);
+        report_error(source_position{"f.adb", 1, 0, 0}, "m.");
+        return 0;
+      },
+      ovra::testing::Child_output::merged);
+  EXPECT_EQ(child.status, 1);
+  EXPECT_EQ(child.out, "[ovramake] avant f.adb:1:1: m.\n");
 }
 
 TEST(Checker, SharedListFreesLongListsWithoutRecursion) {

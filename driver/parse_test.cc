@@ -3,28 +3,22 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <string>
 #include <vector>
 
 #include "common/error.h"
 #include "driver/config.h"
+#include "testsupport/child.h"
 
 namespace ovramake {
 namespace {
 
 using strings = std::vector<std::string>;
-
-std::string read_all(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 int open_descriptors() {
   int count = 0;
@@ -67,36 +61,6 @@ class Parse : public ::testing::Test {
     }
     printed = ::testing::internal::GetCapturedStdout();
     return result;
-  }
-
-  struct forked {
-    int status = -1;
-    std::string out;
-    std::string err;
-  };
-
-  // Runs body in a child process (its result is the exit status), with its
-  // standard output and error in files.
-  forked run_forked(const std::function<int()>& body) {
-    std::string out_path = dir_ / "child.out", err_path = dir_ / "child.err";
-    std::fflush(nullptr);
-    pid_t child = ::fork();
-    if (child == 0) {
-      int out = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-      int err = ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-      ::dup2(out, 1);
-      ::dup2(err, 2);
-      int status = body();
-      std::fflush(nullptr);
-      ::_exit(status);
-    }
-    int wait_status = 0;
-    ::waitpid(child, &wait_status, 0);
-    forked run;
-    run.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : 128 + WTERMSIG(wait_status);
-    run.out = read_all(out_path);
-    run.err = read_all(err_path);
-    return run;
   }
 
   std::filesystem::path dir_;
@@ -177,7 +141,7 @@ TEST_F(Parse, TheFileIsClosedAfterEveryKindOfEnd) {
 
 TEST_F(Parse, WriteErrorOnStandardOutputGoesToTheCaller) {
   std::string file = write("w.adb", "with Ada.Text_IO;");
-  forked run = run_forked([&] {
+  ovra::testing::Child_result run = ovra::testing::run_in_child([&] {
     int full = ::open("/dev/full", O_WRONLY);
     if (full < 0) return 5;
     ::dup2(full, 1);
@@ -254,7 +218,7 @@ TEST_F(Parse, StudentPrograms) {
     config::verifs = false;
     EXPECT_EQ(scan(c.file, printed), c.acteurs) << c.file;
 
-    forked run = run_forked([&] {
+    ovra::testing::Child_result run = ovra::testing::run_in_child([&] {
       config::verifs = true;
       find_acteurs(c.file);
       return 0;
