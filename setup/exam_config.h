@@ -2,6 +2,8 @@
 // The configuration of the school's exam tools kqrun and kqbuild, carried by
 // the set-up program: version names, the exam repository on the share, fixed
 // names, and paths inside the repository. Nothing here touches the disk.
+// The set-up program itself reads only basic_launcher: every other value and
+// every operation here is offered to the exam tools and called by nothing else.
 
 #include <array>
 #include <future>

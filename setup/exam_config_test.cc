@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <set>
 #include <stdexcept>
 
 namespace setup::exam_config {
@@ -10,13 +11,53 @@ namespace {
 
 const std::string kRepo = "/mnt/partoc/4eme Annee Ravix/Exam-Repository";
 
-TEST(ExamConfigTest, ValuesInTheirOrder) {
+// Every path is one join below its parent: the repository, its log folder, the
+// standard log folder or the tools' build folder. Only the leaf names are texts
+// of their own.
+TEST(ExamConfigTest, EveryPathIsOneJoinBelowItsParent) {
   const Config& c = config();
-  const std::vector<std::pair<std::string, std::string>> values = {
+  EXPECT_EQ(c.exam_repository, kRepo);
+  struct Below {
+    const std::string& path;
+    const std::string& parent;
+    std::string leaf;
+  };
+  const Below paths[] = {
+      {c.kqrun_path, c.exam_repository, "kqrun"},
+      {c.basic_launcher, c.exam_repository, "exam-launcher"},
+      {c.depot_dir, c.exam_repository, "Depot"},
+      {c.base_log_dir, c.exam_repository, "Logs"},
+      {c.log_dir_base, c.base_log_dir, "3-Standard"},
+      {c.log_dir_init, c.log_dir_base, "0-init"},
+      {c.serious_log_dir, c.base_log_dir, "1-Serious"},
+      {c.warn_log_dir, c.base_log_dir, "2-Warnings"},
+      {c.critical_log_dir, c.base_log_dir, "0-Critical"},
+      {c.identity_dir, c.base_log_dir, "5-Identity"},
+      {c.autosave_dir, c.base_log_dir, "6-Autosave"},
+      {c.overtime_dir, c.base_log_dir, "9-Overtime"},
+      {c.kqrun_native, c.tools_build_dir, "kqrun.native"},
+      {c.basic_launcher_source, c.tools_build_dir, "exam_launcher.native"},
+  };
+  std::set<std::string> distinct;
+  for (const Below& below : paths) {
+    EXPECT_EQ(below.path, below.parent + "/" + below.leaf);
+    EXPECT_TRUE(distinct.insert(below.path).second) << below.path;
+    const bool in_repository = below.path.starts_with(kRepo + "/");
+    const bool in_build_folder = below.path.starts_with(c.tools_build_dir + "/");
+    EXPECT_NE(in_repository, in_build_folder) << below.path;
+  }
+  // An absolute folder of its own, outside the share.
+  ASSERT_FALSE(c.tools_build_dir.empty());
+  EXPECT_EQ(c.tools_build_dir.front(), '/');
+  EXPECT_NE(c.tools_build_dir.back(), '/');
+  EXPECT_FALSE(c.tools_build_dir.starts_with("/mnt/partoc/"));
+}
+
+TEST(ExamConfigTest, NamesArePlainFileNames) {
+  const Config& c = config();
+  const std::vector<std::pair<std::string, std::string>> names = {
       {c.kqrun_version, "kqrun-0.9.82"},
       {c.kqbuild_version, "kqbuild-0.8.6"},
-      {c.exam_repository, kRepo},
-      {c.kqrun_path, kRepo + "/kqrun"},
       {c.launcher_file_name, ".kqlauncher"},
       {c.copy_file_name, ".kqcopy"},
       {c.download_dates_file_name, ".kqdownload-dates"},
@@ -24,26 +65,14 @@ TEST(ExamConfigTest, ValuesInTheirOrder) {
       {c.db_prefix, "exam-"},
       {c.backups_name, "Backups"},
       {c.fonts_name, "Fonts"},
-      {c.kqrun_native, c.tools_build_dir + "/kqrun.native"},
-      {c.basic_launcher, kRepo + "/exam-launcher"},
-      {c.basic_launcher_source, c.tools_build_dir + "/exam_launcher.native"},
       {c.launcher_name, "start-exam"},
-      {c.depot_dir, kRepo + "/Depot"},
-      {c.base_log_dir, kRepo + "/Logs"},
-      {c.log_dir_base, kRepo + "/Logs/3-Standard"},
-      {c.log_dir_init, kRepo + "/Logs/3-Standard/0-init"},
-      {c.serious_log_dir, kRepo + "/Logs/1-Serious"},
-      {c.warn_log_dir, kRepo + "/Logs/2-Warnings"},
-      {c.critical_log_dir, kRepo + "/Logs/0-Critical"},
-      {c.identity_dir, kRepo + "/Logs/5-Identity"},
-      {c.autosave_dir, kRepo + "/Logs/6-Autosave"},
-      {c.overtime_dir, kRepo + "/Logs/9-Overtime"},
       {c.idfile_name, ".kqidfile"},
   };
-  for (const auto& [value, expected] : values) EXPECT_EQ(value, expected);
-  EXPECT_EQ(c.float_setting, 900.0);
-  ASSERT_FALSE(c.tools_build_dir.empty());
-  EXPECT_EQ(c.tools_build_dir.front(), '/');
+  for (const auto& [value, expected] : names) {
+    EXPECT_EQ(value, expected);
+    EXPECT_EQ(value.find('/'), std::string::npos) << value;
+  }
+  EXPECT_EQ(c.float_setting, 15.0 * 60.0);
 }
 
 TEST(ExamConfigTest, PathOperations) {

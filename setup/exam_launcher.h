@@ -1,5 +1,6 @@
 #pragma once
-// Installing the exam launcher on the student's desktop.
+// Installing the exam launcher on the student's desktop. The set-up program
+// offers it, but its own sequence never calls it.
 
 #include <string>
 
