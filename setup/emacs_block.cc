@@ -1,15 +1,18 @@
 #include "setup/emacs_block.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <string_view>
+#include <utility>
 
 #include "common/error.h"
-#include "setup/abort.h"
 #include "common/file_descriptor.h"
+#include "setup/abort.h"
 #include "setup/startup_values.h"
 
 namespace setup {
@@ -34,11 +37,12 @@ class Block_writer {
  public:
   explicit Block_writer(int fd) : fd_(fd) {}
 
-  void write_block(const Lines& block) {
+  void write_block(const Line_buffer& block) {
     // The separator goes before every block, an empty one too: an empty block
     // leaves the state as it was, so the next block gets its own separator.
     if (!last_line_empty_) write_bytes("\n");
-    for (const auto& line : block) write_line(line);
+    write_bytes(block.bytes());
+    if (!block.empty()) last_line_empty_ = block.last_line_empty();
   }
 
   void flush() {
@@ -47,13 +51,13 @@ class Block_writer {
   }
 
  private:
-  void write_line(const std::string& line) {
-    write_bytes(line);
-    write_bytes("\n");
-    last_line_empty_ = line.empty();
-  }
-
   void write_bytes(std::string_view bytes) {
+    // A file's worth of lines goes straight to the descriptor rather than through a copy.
+    if (bytes.size() >= kChunk) {
+      flush();
+      write_all(fd_, bytes);
+      return;
+    }
     buffer_ += bytes;
     if (buffer_.size() >= kChunk) flush();
   }
@@ -63,7 +67,86 @@ class Block_writer {
   std::string buffer_;
 };
 
+/// Where the line whose line feed stands at offset feed of bytes begins.
+std::size_t line_begin(std::string_view bytes, std::size_t feed) {
+  // A plain backward search rather than memrchr, whose sanitizer check covers the
+  // whole range before the line on every call and so makes the walk quadratic.
+  const std::size_t previous = bytes.substr(0, feed).rfind('\n');
+  return previous == std::string_view::npos ? 0 : previous + 1;
+}
+
+/// How many bytes fd is expected to give: a regular file's size, else nothing known.
+std::size_t expected_size(int fd) {
+  struct stat status;
+  if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) return 0;
+  return static_cast<std::size_t>(status.st_size);
+}
+
 }  // namespace
+
+std::string_view Line_buffer::const_iterator::operator*() const {
+  const std::size_t feed = bytes_->find('\n', begin_);
+  return std::string_view(*bytes_).substr(begin_, feed - begin_);
+}
+
+Line_buffer::const_iterator& Line_buffer::const_iterator::operator++() {
+  begin_ = bytes_->find('\n', begin_) + 1;
+  return *this;
+}
+
+Line_buffer::const_iterator Line_buffer::const_iterator::operator++(int) {
+  const const_iterator was = *this;
+  ++*this;
+  return was;
+}
+
+Line_buffer::const_iterator& Line_buffer::const_iterator::operator--() {
+  // The previous line's line feed stands just before this line.
+  begin_ = line_begin(*bytes_, begin_ - 1);
+  return *this;
+}
+
+Line_buffer::const_iterator Line_buffer::const_iterator::operator--(int) {
+  const const_iterator was = *this;
+  --*this;
+  return was;
+}
+
+Line_buffer::Line_buffer(const Lines& lines) {
+  for (const auto& line : lines) push_back(line);
+}
+
+Line_buffer Line_buffer::of_bytes(std::string bytes) {
+  Line_buffer lines;
+  lines.bytes_ = std::move(bytes);
+  if (!lines.bytes_.empty() && lines.bytes_.back() != '\n') lines.bytes_ += '\n';
+  return lines;
+}
+
+void Line_buffer::push_back(std::string_view line) {
+  bytes_ += line;
+  bytes_ += '\n';
+}
+
+std::string Line_buffer::take_bytes() && { return std::exchange(bytes_, {}); }
+
+std::size_t Line_buffer::size() const { return static_cast<std::size_t>(std::ranges::count(bytes_, '\n')); }
+
+bool Line_buffer::last_line_empty() const { return bytes_ == "\n" || bytes_.ends_with("\n\n"); }
+
+bool operator==(const Line_buffer& buffer, const Lines& lines) {
+  return std::equal(buffer.begin(), buffer.end(), lines.begin(), lines.end());
+}
+
+Lines_last_first::Lines_last_first(const Lines& last_first) {
+  for (auto line = last_first.rbegin(); line != last_first.rend(); ++line) lines_.push_back(*line);
+}
+
+Lines_last_first::operator Lines() const {
+  Lines last_first;
+  for (auto line = lines_.end(); line != lines_.begin();) last_first.emplace_back(*--line);
+  return last_first;
+}
 
 Lines bloc(int year) {
   const Startup_values& v = startup_values();
@@ -102,62 +185,80 @@ Lines bloc(int year) {
   };
 }
 
-bool is_start_line(const std::string& line) {
-  return line.find(startup_values().regstart) != std::string::npos;
+bool is_start_line(std::string_view line) {
+  return line.find(startup_values().regstart) != std::string_view::npos;
 }
 
-bool is_end_line(const std::string& line) { return line.find(startup_values().regend) != std::string::npos; }
+bool is_end_line(std::string_view line) {
+  return line.find(startup_values().regend) != std::string_view::npos;
+}
 
-Lines read_lines(int fd) {
-  Lines lines;
-  std::string line;
-  char chunk[kChunk];
+Lines_last_first read_lines(int fd) {
+  // The whole file goes into one buffer sized from the start, so that reading
+  // never holds two copies of it; the spare byte takes a missing last line feed.
+  std::string bytes(std::max(expected_size(fd) + 1, kChunk), '\0');
+  std::size_t used = 0;
   for (;;) {
-    const ssize_t got = ::read(fd, chunk, sizeof chunk);
+    if (used == bytes.size()) bytes.resize(2 * bytes.size());
+    const ssize_t got = ::read(fd, bytes.data() + used, bytes.size() - used);
     if (got < 0) {
       if (errno == EINTR) continue;
       throw ovra::sys_error(errno);
     }
     if (got == 0) break;
-    std::string_view bytes(chunk, static_cast<std::size_t>(got));
-    for (auto feed = bytes.find('\n'); feed != std::string_view::npos; feed = bytes.find('\n')) {
-      line.append(bytes.substr(0, feed));
-      lines.push_back(std::move(line));
-      line.clear();
-      bytes.remove_prefix(feed + 1);
-    }
-    line.append(bytes);
+    used += static_cast<std::size_t>(got);
   }
-  if (!line.empty()) lines.push_back(std::move(line));
-  std::reverse(lines.begin(), lines.end());
-  return lines;
+  bytes.resize(used);
+  return Lines_last_first(Line_buffer::of_bytes(std::move(bytes)));
 }
 
-Lines remove_block(bool inside, Lines kept, const Lines& lines) {
+Line_buffer remove_block(bool inside, Lines kept, Lines_last_first lines) {
+  std::string bytes = std::move(lines).file_order().take_bytes();
+  char* const data = bytes.data();
   // The walk meets the lines last first, so an end line opens a block and a
-  // start line closes it; kept lines are gathered last first too.
-  Lines outside;
-  for (const auto& line : lines) {
+  // start line closes it. The kept lines gather at the end of the buffer, in
+  // file order: [write, size) holds those already moved there, and [end, run_end)
+  // those kept since the last dropped line, still in place.
+  std::size_t write = bytes.size();
+  std::size_t run_end = bytes.size();
+  std::size_t end = bytes.size();
+  const auto move_run = [&] {
+    const std::size_t length = run_end - end;
+    write -= length;
+    if (write != end) std::memmove(data + write, data + end, length);
+  };
+  while (end > 0) {
+    const std::size_t feed = end - 1;
+    const std::size_t begin = line_begin(bytes, feed);
+    const std::string_view line(data + begin, feed - begin);
     const bool start = is_start_line(line);
-    const bool end = is_end_line(line);
-    if (start && end) throw ovra::Failure("Debut et fin de bloc sur la meme ligne !");
+    const bool stop = is_end_line(line);
+    if (start && stop) throw ovra::Failure("Debut et fin de bloc sur la meme ligne !");
+    bool keep = false;
     if (start) {
       if (!inside) throw ovra::Failure("Debut de bloc mais pas de fin de bloc !");
       inside = false;
-    } else if (end) {
+    } else if (stop) {
       if (inside) throw ovra::Failure("Deux fins de bloc rencontrées !");
       inside = true;
-    } else if (!inside) {
-      outside.push_back(line);
+    } else {
+      keep = !inside;
     }
+    if (!keep) {
+      move_run();
+      run_end = begin;
+    }
+    end = begin;
   }
   if (inside) throw ovra::Failure("Fin de bloc sans debut de bloc");
-  std::reverse(outside.begin(), outside.end());
-  outside.insert(outside.end(), std::make_move_iterator(kept.begin()), std::make_move_iterator(kept.end()));
+  move_run();
+  bytes.erase(0, write);
+  Line_buffer outside = Line_buffer::of_bytes(std::move(bytes));
+  for (const auto& line : kept) outside.push_back(line);
   return outside;
 }
 
-void create(const ui_callbacks& ui, const std::string& path, const std::vector<Lines>& blocks) {
+void create(const ui_callbacks& ui, const std::string& path, std::span<const Line_buffer> blocks) {
   try {
     ovra::File_descriptor file(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
     if (!file.valid()) throw ovra::sys_error(path, errno);
@@ -169,6 +270,13 @@ void create(const ui_callbacks& ui, const std::string& path, const std::vector<L
     ui.error("L'écriture du fichier " + path + " a échoué :\n" + error.message() + "\n");
     abort(ui);
   }
+}
+
+void create(const ui_callbacks& ui, const std::string& path, const std::vector<Lines>& blocks) {
+  std::vector<Line_buffer> buffers;
+  buffers.reserve(blocks.size());
+  for (const auto& block : blocks) buffers.emplace_back(block);
+  create(ui, path, buffers);
 }
 
 }  // namespace setup

@@ -225,6 +225,42 @@ TEST_F(EmacsBlockTest, RemoveBlockWalksAMillionLines) {
   EXPECT_EQ(remove_block(false, {}, last_first(file_order)).size(), 1000000u - 999981u);
 }
 
+TEST_F(EmacsBlockTest, RewriteOfAReadFileKeepsTheBytesOutsideTheBlocks) {
+  const std::string s = ";; ada-ovra-start <3> NE PAS ENLEVER CETTE LIGNE";
+  const std::string e = ";; ada-ovra-end NE PAS ENLEVER CETTE LIGNE";
+  const std::string many(1 << 21, '\n');
+  struct Case {
+    const char* name;
+    std::string content;
+    std::string written;  // with the one-line block "B" after the kept lines
+  };
+  const std::vector<Case> cases = {
+      {"empty file", "", "B\n"},
+      {"nothing kept", s + "\nx\n" + e + "\n", "B\n"},
+      {"block first", s + "\nx\n" + e + "\na\nb\n", "a\nb\n\nB\n"},
+      {"block last without line feed", "a\n" + s + "\n" + e, "a\n\nB\n"},
+      {"kept last line without line feed", s + "\n" + e + "\na", "a\n\nB\n"},
+      {"adjacent blocks", "a\n" + s + "\n" + e + "\n" + s + "\nx\n" + e + "\nb\n", "a\nb\n\nB\n"},
+      {"runs between blocks",
+       "a\n" + s + "\n" + e + "\nb\nc\n" + s + "\nx\n" + e + "\n\nd\n" + s + "\n" + e + "\n",
+       "a\nb\nc\n\nd\n\nB\n"},
+      {"empty lines around a block", "\n\n" + s + "\n" + e + "\n\n", "\n\n\nB\n"},
+      {"any byte", std::string("\0\r\xff\n", 4) + s + "\n" + e + "\r\nz\r",
+       std::string("\0\r\xff\n", 4) + "z\r\n\nB\n"},
+      {"megabytes of empty lines", many + s + "\nx\n" + e + "\na", many + "a\n\nB\n"},
+  };
+  const std::string folder = temp_dir("rewrite");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    write_file(folder + "/in", c.content);
+    ovra::File_descriptor in(::open((folder + "/in").c_str(), O_RDONLY));
+    const Line_buffer blocks[] = {remove_block(false, {}, read_lines(in.get())), Line_buffer(Lines{"B"})};
+    Recording_ui ui;
+    create(ui.callbacks(), folder + "/out", blocks);
+    EXPECT_EQ(read_file(folder + "/out"), c.written);
+  }
+}
+
 TEST_F(EmacsBlockTest, CreateWritesBlocksWithOneEmptyLineBetween) {
   struct Case {
     const char* name;

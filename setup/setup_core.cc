@@ -5,16 +5,17 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <utility>
 
 #include "common/error.h"
-#include "common/shell.h"
 #include "common/file_descriptor.h"
+#include "common/shell.h"
 
 namespace setup {
 namespace {
 
 /// Reads every line of the start-up file; throws ovra::Sys_error.
-Lines read_start_up_file(const std::string& path) {
+Lines_last_first read_start_up_file(const std::string& path) {
   ovra::File_descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (!file.valid()) throw ovra::sys_error(path, errno);
   return read_lines(file.get());
@@ -24,7 +25,7 @@ Lines read_start_up_file(const std::string& path) {
 void update_start_up_file(const ui_callbacks& ui, const Startup_values& v, int year) {
   ui.print("trouvé.\n");
   ui.print("Lecture du fichier " + v.emacs + " ");
-  Lines lines;
+  Lines_last_first lines;
   try {
     lines = read_start_up_file(v.emacs);
   } catch (const ovra::Sys_error& error) {
@@ -34,9 +35,9 @@ void update_start_up_file(const ui_callbacks& ui, const Startup_values& v, int y
   ui.ok();
 
   ui.print("Mise à jour du bloc Ada-OVRA ");
-  Lines kept;
+  Line_buffer kept;
   try {
-    kept = remove_block(false, {}, lines);
+    kept = remove_block(false, {}, std::move(lines));
   } catch (const ovra::Failure& failure) {
     ui.error("Failure : " + failure.message() + "\n\n");
     abort(ui);
@@ -49,7 +50,8 @@ void update_start_up_file(const ui_callbacks& ui, const Startup_values& v, int y
   ui.ok();
 
   ui.print("Écriture de " + v.emacs);
-  create(ui, v.emacs, {kept, bloc(year)});
+  const Line_buffer blocks[] = {std::move(kept), Line_buffer(bloc(year))};
+  create(ui, v.emacs, blocks);
   ui.ok();
 }
 

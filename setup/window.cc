@@ -24,6 +24,10 @@ constexpr char log_domain[] = "setup";
 /// A `wappend` gives up after this many non-blocking iterations in a row that dispatched nothing.
 constexpr int max_empty_iterations = 1000;
 
+/// At most this many further iterations handle what is still pending after the first dispatch,
+/// so that a source that is always ready cannot hold the sequence.
+constexpr int max_pending_iterations = 100;
+
 /// Drops one reference to a GObject.
 struct Object_unref {
   void operator()(gpointer object) const { g_object_unref(object); }
@@ -110,14 +114,21 @@ class Progress_text {
     for (GtkTextTag* tag : tags) gtk_text_buffer_apply_tag(buffer, tag, &start, &end);
   }
 
-  /// `append`, then lets the main loop run until one iteration dispatches something.
+  /// `append`, then runs non-blocking iterations of the main loop until the work that the
+  /// insertion queued has been handled, so that the text is on screen when this returns.
   void wappend(const Tag_list& tags, std::string_view text) const {
     append(tags, text);
-    // The insertion normally queues layout and redraw work, which the first iteration
-    // dispatches. When nothing is ready at all (an empty text, the window gone), each
-    // iteration returns at once, so a bounded count ends the wait in about a millisecond.
-    for (int tries = 0; tries < max_empty_iterations; ++tries) {
-      if (g_main_context_iteration(nullptr, FALSE)) return;
+    // When nothing is ready at all (an empty text, the window gone), each iteration returns
+    // at once, so a bounded count ends the wait in about a millisecond.
+    int empty = 0;
+    while (!g_main_context_iteration(nullptr, FALSE)) {
+      if (++empty == max_empty_iterations) return;
+    }
+    // One iteration handles only the sources of the highest priority that are ready: the
+    // insertion spreads its work over resize, redraw and line validation, each a source of
+    // its own, and the text is drawn only once all of them have run.
+    for (int more = 0; more < max_pending_iterations && g_main_context_pending(nullptr); ++more) {
+      g_main_context_iteration(nullptr, FALSE);
     }
   }
 

@@ -62,6 +62,36 @@ std::string screenshot_path(const std::string& name) {
   return dir + "/" + name + ".png";
 }
 
+/// A stand-in `ln`, first on the PATH, that notes its start and then holds the link step, as
+/// a slow share can, until the test releases it (or a minute has passed); then the real `ln` runs.
+class Held_ln {
+ public:
+  Held_ln() : dir_(ovra::testing::temp_dir("ln")) {
+    const std::string real_ln = ::access("/usr/bin/ln", X_OK) == 0 ? "/usr/bin/ln" : "/bin/ln";
+    std::string script = "#!/bin/sh\n";
+    script += ": > '" + started_path() + "'\n";
+    script += "i=0\n";
+    script += "while [ ! -e '" + release_path() + "' ] && [ $i -lt 600 ]; do sleep 0.1; i=$((i + 1)); done\n";
+    script += "exec " + real_ln + " \"$@\"\n";
+    write_file(bin_dir() + "/ln", script, 0755);
+  }
+  Held_ln(const Held_ln&) = delete;
+  Held_ln& operator=(const Held_ln&) = delete;
+  ~Held_ln() { release(); }
+
+  /// The folder to put first on the PATH.
+  std::string bin_dir() const { return dir_ + "/bin"; }
+  /// Appears when the stand-in has started.
+  std::string started_path() const { return dir_ + "/started"; }
+  /// Lets the stand-in go on with the real `ln`.
+  void release() { write_file(release_path(), ""); }
+
+ private:
+  std::string release_path() const { return dir_ + "/release"; }
+
+  std::string dir_;
+};
+
 class Setup_window : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -72,13 +102,14 @@ class Setup_window : public ::testing::Test {
     home_ = home;
   }
 
-  /// Starts the set-up program on the private display and waits for its main window.
-  void start() {
+  /// Starts the set-up program on the private display and waits for its main window;
+  /// programs in path_first, when given, come before the usual ones.
+  void start(const std::string& path_first = "") {
     const char* path = std::getenv("PATH");
-    std::map<std::string, std::string> env = {{"DISPLAY", x_->display()},
-                                              {"HOME", home_},
-                                              {"LC_ALL", "C.UTF-8"},
-                                              {"PATH", path ? path : "/usr/bin:/bin"}};
+    std::string search = path ? path : "/usr/bin:/bin";
+    if (!path_first.empty()) search = path_first + ":" + search;
+    std::map<std::string, std::string> env = {
+        {"DISPLAY", x_->display()}, {"HOME", home_}, {"LC_ALL", "C.UTF-8"}, {"PATH", search}};
     // A sanitizer build's settings reach the program too.
     for (const char* name : {"ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS"}) {
       if (const char* value = std::getenv(name)) env[name] = value;
@@ -190,6 +221,39 @@ TEST_F(Setup_window, FirstYearStudentSetsUpTheAccountByKeyboard) {
 
   EXPECT_TRUE(program_->running()) << "the window stays open after the set-up";
   EXPECT_EQ(close_with("Return"), 0) << "Enter activates \"Fermer\"\n" << program_->err();
+  EXPECT_EQ(program_->out(), trace_lines);
+  EXPECT_EQ(program_->err().find("CRITICAL"), std::string::npos) << program_->err();
+}
+
+TEST_F(Setup_window, MessagesAreOnScreenWhileTheSequenceStillWorks) {
+  Held_ln ln;
+  ASSERT_NO_FATAL_FAILURE(start(ln.bin_dir()));
+  ASSERT_NO_FATAL_FAILURE(answer({"Return"}));  // the first year
+  ASSERT_NO_FATAL_FAILURE(answer(pick(0)));     // group "A"
+  ASSERT_TRUE(wait_for_path(ln.started_path())) << program_->err();
+
+  // The sequence is held in its link step: "absent.", "Création" and its " OK " came before.
+  const Colour_counts during =
+      settled_screenshot("link_step_running", [](const Colour_counts& c) { return c.green > 0; });
+  EXPECT_GT(during.blue, 100) << "heading";
+  EXPECT_GT(during.green, 0) << "the OK after \"Création\", drawn while ln still runs";
+  EXPECT_FALSE(exists(home_ + "/partoc")) << "the picture was taken while ln was held";
+
+  ln.release();
+  ASSERT_TRUE(wait_for_path(home_ + "/partoc")) << program_->err();
+  const Colour_counts after = settled_screenshot(
+      "link_step_done", [&during](const Colour_counts& c) { return c.green > during.green; });
+  EXPECT_GT(after.green, during.green) << "the link's OK and the closing one";
+  EXPECT_EQ(after.red, 0);
+
+  EXPECT_EQ(read_file(home_ + "/.xdataz"), "1\nA\n");
+  const std::string emacs = read_file(home_ + "/.emacs").value_or("");
+  EXPECT_EQ(emacs.rfind(start_line, 0), 0u) << "a new .emacs, block only";
+  EXPECT_TRUE(emacs.ends_with(end_line)) << emacs;
+  std::error_code error;
+  EXPECT_EQ(std::filesystem::read_symlink(home_ + "/partoc", error), "/mnt/partoc");
+  EXPECT_TRUE(program_->running()) << "the window stays open after the set-up";
+  EXPECT_EQ(close_with("Escape"), 0) << program_->err();
   EXPECT_EQ(program_->out(), trace_lines);
   EXPECT_EQ(program_->err().find("CRITICAL"), std::string::npos) << program_->err();
 }
