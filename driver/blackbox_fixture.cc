@@ -9,6 +9,8 @@ using ovra::testing::read_file;
 using ovra::testing::write_file;
 
 void Driver_test::SetUp() {
+  // The share is built and removed at its fixed path: only ever on the sandbox's private /mnt.
+  if (!ovra::testing::in_sandbox()) GTEST_FAIL() << "run through ctest: this test needs the test sandbox";
   fs::remove_all("/mnt/partoc");
   fs::remove(kMobileProblemFile);
   for (const char* group : {"A", "B", "S", "Z", "Zinconnus"})

@@ -60,6 +60,8 @@ std::string unavailable_text(const Deliverable& d) {
 class LauncherTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    // The tests build and remove the simulators' fixed paths under /mnt and /home.
+    if (!ovra::testing::in_sandbox()) GTEST_FAIL() << "run through ctest: this test needs the test sandbox";
     dir_ = temp_dir("launcher");
     fs::permissions(dir_, fs::perms::all);
     stubs_ = dir_ + "/stubs";

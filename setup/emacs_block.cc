@@ -12,6 +12,7 @@
 
 #include "common/error.h"
 #include "common/file_descriptor.h"
+#include "common/write_all.h"
 #include "setup/abort.h"
 #include "setup/startup_values.h"
 
@@ -19,18 +20,6 @@ namespace setup {
 namespace {
 
 constexpr std::size_t kChunk = 64 * 1024;
-
-/// Writes every byte of data to fd; throws the reason alone on failure.
-void write_all(int fd, std::string_view data) {
-  while (!data.empty()) {
-    const ssize_t written = ::write(fd, data.data(), data.size());
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      throw ovra::sys_error(errno);
-    }
-    data.remove_prefix(static_cast<std::size_t>(written));
-  }
-}
 
 /// Gathers the file's bytes and hands them to the descriptor in large writes.
 class Block_writer {
@@ -46,7 +35,7 @@ class Block_writer {
   }
 
   void flush() {
-    write_all(fd_, buffer_);
+    ovra::write_all(fd_, buffer_);
     buffer_.clear();
   }
 
@@ -55,7 +44,7 @@ class Block_writer {
     // A file's worth of lines goes straight to the descriptor rather than through a copy.
     if (bytes.size() >= kChunk) {
       flush();
-      write_all(fd_, bytes);
+      ovra::write_all(fd_, bytes);
       return;
     }
     buffer_ += bytes;

@@ -9,9 +9,9 @@
 
 #include "common/error.h"
 #include "common/file_descriptor.h"
-#include "setup/recording_ui.h"
 #include "setup/startup_values.h"
 #include "testsupport/process.h"
+#include "testsupport/recording_ui.h"
 
 namespace setup {
 namespace {

@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include "setup/recording_ui.h"
 #include "setup/startup_values.h"
 #include "testsupport/process.h"
+#include "testsupport/recording_ui.h"
 
 namespace setup {
 namespace {

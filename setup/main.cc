@@ -6,7 +6,7 @@
 
 #include "common/program.h"
 #include "common/standard_descriptors.h"
-#include "setup/setup_core.h"
+#include "setup/startup_values.h"
 #include "setup/window.h"
 
 namespace {
@@ -29,7 +29,7 @@ int main(int argc, char** argv) {
   ovra::open_standard_descriptors();
   ovra::run_program([&] {
     // The start-up values belong to the program, not to the window: they are fixed before it exists.
-    setup::compute_startup_values();
+    setup::fix_startup_values();
     run_window(argc, argv);
     return 0;
   });

@@ -5,14 +5,65 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "common/error.h"
 #include "common/file_descriptor.h"
+#include "common/path_exists.h"
 #include "common/shell.h"
+#include "common/write_all.h"
+#include "setup/abort.h"
+#include "setup/emacs_block.h"
+#include "setup/startup_values.h"
 
 namespace setup {
 namespace {
+
+/// The five answers of the year question, first year first; the other answer gives year 0.
+const std::vector<std::string>& annees() {
+  static const std::vector<std::string> answers = {
+      "1ère année -- KORV 1",
+      "2ème année -- KORV 2 (Brum, ZEPHO, Qwil, Lumbe)",
+      "3ème année -- KORV 3 (Brum, ZEPHO, Qwil, Lumbe)",
+      "4ème année (spécialités)",
+      "5ème année (spécialités)",
+  };
+  return answers;
+}
+
+/// Deletes path when it exists; on a system error shows it and calls abort.
+void rm(const ui_callbacks& ui, const std::string& path) {
+  if (!ovra::path_exists(path)) return;
+  if (::unlink(path.c_str()) != 0) {
+    const auto error = ovra::sys_error(path, errno);
+    ui.error("Impossible d'effacer " + path + " :\n" + error.message() + "\n");
+    abort(ui);
+  }
+}
+
+/// Renames source to target, replacing target; on a system error shows it and calls abort.
+void mv(const ui_callbacks& ui, const std::string& source, const std::string& target) {
+  if (::rename(source.c_str(), target.c_str()) != 0) {
+    const auto error = ovra::sys_error(errno);
+    ui.error("Impossible de renommer " + source + " en " + target + " :\n" + error.message() + "\n");
+    abort(ui);
+  }
+}
+
+/// Writes the identity file at path, "%d\n%s\n" with year and group_code,
+/// ignoring every error: the driver reads whatever it finds there.
+void write_identity_file(const std::string& path, int year, const std::string& group_code) {
+  ovra::File_descriptor file(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+  if (!file.valid()) return;
+  try {
+    ovra::write_all(file.get(), std::to_string(year) + "\n" + group_code + "\n");
+  } catch (const ovra::Sys_error&) {
+    return;
+  }
+  file.close();
+}
 
 /// Reads every line of the start-up file; throws ovra::Sys_error.
 Lines_last_first read_start_up_file(const std::string& path) {
@@ -57,7 +108,7 @@ void update_start_up_file(const ui_callbacks& ui, const Startup_values& v, int y
 
 /// Puts the link to the share on the desktop; false when the shell could not run.
 bool make_desktop_link(const ui_callbacks& ui, const Startup_values& v) {
-  if (path_exists(v.partoc_link)) {
+  if (ovra::path_exists(v.partoc_link)) {
     ui.print("Lien partoc déjà présent.");
     ui.ok();
     return true;
@@ -77,50 +128,6 @@ bool make_desktop_link(const ui_callbacks& ui, const Startup_values& v) {
 
 }  // namespace
 
-void compute_startup_values() { startup_values(); }
-
-const std::vector<std::string>& annees() {
-  static const std::vector<std::string> answers = {
-      "1ère année -- KORV 1",
-      "2ème année -- KORV 2 (Brum, ZEPHO, Qwil, Lumbe)",
-      "3ème année -- KORV 3 (Brum, ZEPHO, Qwil, Lumbe)",
-      "4ème année (spécialités)",
-      "5ème année (spécialités)",
-  };
-  return answers;
-}
-
-void rm(const ui_callbacks& ui, const std::string& path) {
-  if (!path_exists(path)) return;
-  if (::unlink(path.c_str()) != 0) {
-    const auto error = ovra::sys_error(path, errno);
-    ui.error("Impossible d'effacer " + path + " :\n" + error.message() + "\n");
-    abort(ui);
-  }
-}
-
-void mv(const ui_callbacks& ui, const std::string& source, const std::string& target) {
-  if (::rename(source.c_str(), target.c_str()) != 0) {
-    const auto error = ovra::sys_error(errno);
-    ui.error("Impossible de renommer " + source + " en " + target + " :\n" + error.message() + "\n");
-    abort(ui);
-  }
-}
-
-void write_identity_file(const std::string& path, int year, const std::string& group_code) {
-  ovra::File_descriptor file(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
-  if (!file.valid()) return;
-  const std::string content = std::to_string(year) + "\n" + group_code + "\n";
-  std::size_t done = 0;
-  while (done < content.size()) {
-    const ssize_t written = ::write(file.get(), content.data() + done, content.size() - done);
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return;
-    done += static_cast<std::size_t>(written);
-  }
-  file.close();
-}
-
 void setup_core(const ui_callbacks& ui) {
   const Startup_values& v = startup_values();
 
@@ -135,7 +142,7 @@ void setup_core(const ui_callbacks& ui) {
   write_identity_file(v.infos, year, group_code);
 
   ui.print("Recherche du fichier " + v.emacs + " ... ");
-  if (path_exists(v.emacs)) {
+  if (ovra::path_exists(v.emacs)) {
     update_start_up_file(ui, v, year);
   } else {
     ui.print("absent.\n");

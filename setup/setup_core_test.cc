@@ -16,8 +16,11 @@
 #include <functional>
 
 #include "common/error.h"
-#include "setup/recording_ui.h"
+#include "setup/emacs_block.h"
+#include "setup/startup_values.h"
+#include "testsupport/child.h"
 #include "testsupport/process.h"
+#include "testsupport/recording_ui.h"
 
 namespace setup {
 namespace {
@@ -74,49 +77,35 @@ Sequence_run run_sequence(std::deque<int> answers) {
 /// Runs the sequence in a child that has become the user nobody, and that
 /// cannot start any process when forbid_new_processes is set.
 Sequence_run run_sequence_as_nobody(std::deque<int> answers, bool forbid_new_processes = false) {
-  int channel[2];
-  if (pipe(channel) != 0) throw std::runtime_error("pipe");
-  const pid_t child = fork();
-  if (child == 0) {
-    close(channel[0]);
+  // The child hands back the transcript's entries, then the outcome, each ended by a NUL.
+  const ovra::testing::Child_result child = ovra::testing::run_in_child([&answers, forbid_new_processes] {
     if (setgroups(0, nullptr) != 0 || setresgid(kNobody, kNobody, kNobody) != 0 ||
         setresuid(kNobody, kNobody, kNobody) != 0) {
-      _exit(3);
+      return 3;
     }
     if (forbid_new_processes) {
       const rlimit none{0, 0};
-      if (setrlimit(RLIMIT_NPROC, &none) != 0) _exit(4);
+      if (setrlimit(RLIMIT_NPROC, &none) != 0) return 4;
     }
     const Sequence_run run = run_sequence(std::move(answers));
     std::string message;
     for (const auto& entry : run.transcript) message += entry + '\0';
-    message += run.outcome;
-    for (std::size_t done = 0; done < message.size();) {
-      const ssize_t written = write(channel[1], message.data() + done, message.size() - done);
-      if (written <= 0) _exit(5);
-      done += static_cast<std::size_t>(written);
-    }
-    _exit(0);
-  }
-  close(channel[1]);
-  std::string message;
-  char buffer[4096];
-  for (ssize_t got; (got = read(channel[0], buffer, sizeof buffer)) != 0;) {
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) break;
-    message.append(buffer, static_cast<std::size_t>(got));
-  }
-  close(channel[0]);
-  int status = 0;
-  waitpid(child, &status, 0);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child status " << status;
+    message += run.outcome + '\0';
+    return std::fwrite(message.data(), 1, message.size(), stdout) == message.size() ? 0 : 5;
+  });
+  EXPECT_EQ(child.status, 0) << child.err;
   Sequence_run run;
+  std::vector<std::string> entries;
   std::size_t start = 0;
-  for (auto end = message.find('\0'); end != std::string::npos; end = message.find('\0', start)) {
-    run.transcript.push_back(message.substr(start, end - start));
+  for (auto end = child.out.find('\0'); end != std::string::npos; end = child.out.find('\0', start)) {
+    entries.push_back(child.out.substr(start, end - start));
     start = end + 1;
   }
-  run.outcome = message.substr(start);
+  if (!entries.empty()) {
+    run.outcome = entries.back();
+    entries.pop_back();
+  }
+  run.transcript = std::move(entries);
   return run;
 }
 
@@ -146,10 +135,7 @@ class SetupCoreTest : public ::testing::Test {
  protected:
   void SetUp() override {
     // The share's mount point is only ever made inside the sandbox's private /mnt.
-    const char* build = std::getenv("OVRA_BUILD");
-    if (build == nullptr || std::string(build) != "/mnt/.ovra-build") {
-      GTEST_FAIL() << "run through ctest: this test needs the test sandbox";
-    }
+    if (!ovra::testing::in_sandbox()) GTEST_FAIL() << "run through ctest: this test needs the test sandbox";
     in_sandbox_ = true;
     home_ = temp_dir("home");
     make_dirs("/mnt/partoc");

@@ -1,9 +1,8 @@
 #include "setup/startup_values.h"
 
-#include <sys/stat.h>
-
 #include <cstdlib>
 
+#include "common/path_exists.h"
 #include "setup/exam_config.h"
 
 namespace setup {
@@ -15,11 +14,6 @@ std::optional<Startup_values>& current_values() {
 }
 
 }  // namespace
-
-bool path_exists(const std::string& path) {
-  struct stat status;
-  return stat(path.c_str(), &status) == 0;
-}
 
 Startup_environment process_environment() {
   Startup_environment env;
@@ -38,9 +32,9 @@ Startup_values compute_startup_values(const Startup_environment& env) {
   v.course_dir = "/mnt/partoc/1ere Annee/ADA/";
   v.emacsdir = v.course_dir + "Emacs/";
   v.emacscopie = v.emacs + "-copie";
-  if (path_exists(v.homedir + "/Bureau")) {
+  if (ovra::path_exists(v.homedir + "/Bureau")) {
     v.desktop = v.homedir + "/Bureau";
-  } else if (path_exists(v.homedir + "/Desktop")) {
+  } else if (ovra::path_exists(v.homedir + "/Desktop")) {
     v.desktop = v.homedir + "/Desktop";
   } else {
     v.desktop = v.homedir;
@@ -59,6 +53,8 @@ Startup_values compute_startup_values(const Startup_environment& env) {
   v.groupes = {"A", "B", "C", "D", "E", "F", "G", "H", "I", "J", "K", "M", "S", "Z", "YRT", "N", "QOP"};
   return v;
 }
+
+void fix_startup_values() { startup_values(); }
 
 const Startup_values& startup_values() {
   auto& values = current_values();

@@ -45,13 +45,14 @@ Startup_environment process_environment();
 /// Computes every start-up value from env, probing the desktop folders on disk.
 Startup_values compute_startup_values(const Startup_environment& env);
 
+/// Computes the values of this run from the process environment, once: the
+/// program calls it at its start, before the window exists.
+void fix_startup_values();
+
 /// The values of this run; computed from the process environment on first use.
 const Startup_values& startup_values();
 
 /// Replaces the values of this run (tests use it to aim the steps at another home).
 void set_startup_values(Startup_values values);
-
-/// Whether the file-status call succeeds on path (a link counts when its target exists).
-bool path_exists(const std::string& path);
 
 }  // namespace setup

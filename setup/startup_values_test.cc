@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <functional>
 
+#include "common/path_exists.h"
 #include "testsupport/process.h"
 
 namespace setup {
@@ -78,7 +79,7 @@ TEST(StartupValuesTest, EmptyHomeGivesPathsAtTheRoot) {
   const Startup_values v = compute_startup_values({"", false});
   EXPECT_EQ(v.emacs, "/.emacs");
   EXPECT_EQ(v.infos, "/.xdataz");
-  if (!path_exists("/Bureau") && !path_exists("/Desktop")) {
+  if (!ovra::path_exists("/Bureau") && !ovra::path_exists("/Desktop")) {
     EXPECT_EQ(v.partoc_link, "/partoc");
   }
 }

@@ -15,14 +15,24 @@
 #include <thread>
 #include <vector>
 
-#include "setup/x_session.h"
 #include "testsupport/process.h"
+#include "testsupport/x_session.h"
 
 namespace setup::testing {
 namespace {
 
+using ovra::testing::Background_program;
+using ovra::testing::Colour_counts;
+using ovra::testing::count_colours;
+using ovra::testing::Geometry;
 using ovra::testing::read_file;
+using ovra::testing::screenshot;
+using ovra::testing::type_keys;
+using ovra::testing::wait_for_window;
+using ovra::testing::window_geometry;
 using ovra::testing::write_file;
+using ovra::testing::X_server;
+using ovra::testing::xdotool;
 
 const char* const trace_lines =
     "INIT-1\nINIT-2\nINIT-4\nINIT-4b\nINIT-5\nINIT-6\nINIT-7\nINIT-8\nINIT-9\nINIT-10\n";
@@ -49,8 +59,7 @@ bool exists(const std::string& path) {
 
 /// Fails the test unless it runs in the test sandbox, where /home and /tmp are private.
 void require_sandbox() {
-  const char* build = std::getenv("OVRA_BUILD");
-  if (build == nullptr || std::string(build) != "/mnt/.ovra-build") {
+  if (!ovra::testing::in_sandbox()) {
     GTEST_FAIL() << "run through ctest: this test writes under /home and needs the test sandbox";
   }
 }
@@ -294,7 +303,7 @@ INSTANTIATE_TEST_SUITE_P(Keyboard, Setup_window_answers,
                                            Answers{"NotOfTheSchool", pick(5), std::nullopt, "0\n\n"},
                                            Answers{"GroupNotListed", {"Return"}, pick(17), "1\n\n"},
                                            Answers{"GroupYrt", {"Return"}, pick(14), "1\nYRT\n"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
 
 struct Declined {
   const char* name;
@@ -327,7 +336,7 @@ INSTANTIATE_TEST_SUITE_P(Keyboard, Setup_window_declined,
                                            Declined{
                                                "CancelOnTheGroup", {"Return"}, Keys{"Tab", "Down", "alt+c"}},
                                            Declined{"EscapeOnTheGroup", {"Return"}, Keys{"Escape"}}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST_F(Setup_window, FailedSetUpIsLoggedAndLeavesTheWindowOpen) {
   const std::string malformed = "(setq a 1)\n;; ada-ovra-start <17> ada-ovra-end\n";

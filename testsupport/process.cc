@@ -15,6 +15,7 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <string_view>
 
 extern char** environ;
 
@@ -31,8 +32,10 @@ std::vector<std::string> make_environment(const Run_options& options) {
     }
   }
   for (const auto& [name, value] : options.env) {
-    if (value) vars[name] = *value;
-    else vars.erase(name);
+    if (value)
+      vars[name] = *value;
+    else
+      vars.erase(name);
   }
   std::vector<std::string> result;
   for (const auto& [name, value] : vars) result.push_back(name + "=" + value);
@@ -154,6 +157,12 @@ void write_file(const std::string& path, const std::string& content, int mode) {
 void make_dirs(const std::string& path, int mode) {
   std::filesystem::create_directories(path);
   chmod(path.c_str(), mode);
+}
+
+bool in_sandbox() {
+  // The sandbox shows the build tree at this fixed path, and only there.
+  const char* build = std::getenv("OVRA_BUILD");
+  return build != nullptr && std::string_view(build) == "/mnt/.ovra-build";
 }
 
 std::string bin_dir() {

@@ -22,10 +22,10 @@ struct Run_options {
 };
 
 struct Run_result {
-  int status = -1;       ///< exit status, or 128 + signal number
+  int status = -1;  ///< exit status, or 128 + signal number
   bool timed_out = false;
-  std::string out;       ///< standard output
-  std::string err;       ///< standard error
+  std::string out;  ///< standard output
+  std::string err;  ///< standard error
 };
 
 /// Runs argv[0] (searched on PATH when it holds no '/') with argv, waits and collects.
@@ -42,6 +42,10 @@ void make_dirs(const std::string& path, int mode = 0755);
 
 /// Folder holding the project's binaries (OVRA_BIN, set by the test runner).
 std::string bin_dir();
+
+/// Whether this test runs in the test sandbox (sandbox.sh), where /mnt, /tmp and
+/// /home are private: tests that build or remove the share's fixed paths check it first.
+bool in_sandbox();
 
 /// A fresh empty folder under the temporary folder (a tmpfs inside the test sandbox).
 std::string temp_dir(const std::string& hint = "t");

@@ -1,4 +1,4 @@
-#include "setup/x_session.h"
+#include "testsupport/x_session.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -17,7 +17,7 @@
 
 #include "testsupport/process.h"
 
-namespace setup::testing {
+namespace ovra::testing {
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -278,4 +278,4 @@ Geometry window_geometry(const std::string& display, const std::string& window) 
   return geometry;
 }
 
-}  // namespace setup::testing
+}  // namespace ovra::testing

@@ -1,4 +1,4 @@
-#include "setup/recording_ui.h"
+#include "testsupport/recording_ui.h"
 
 namespace setup::testing {
 

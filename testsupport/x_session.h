@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace setup::testing {
+namespace ovra::testing {
 
 /// A private Xvfb that picks a free display number itself; stopped with its holder.
 class X_server {
@@ -93,4 +93,4 @@ struct Geometry {
 /// The window's geometry, as xdotool reports it.
 Geometry window_geometry(const std::string& display, const std::string& window);
 
-}  // namespace setup::testing
+}  // namespace ovra::testing
