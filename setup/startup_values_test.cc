@@ -4,10 +4,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
+#include <set>
 
 #include "common/path_exists.h"
+#include "setup/exam_config.h"
 #include "testsupport/process.h"
 
 namespace setup {
@@ -17,27 +20,53 @@ using ovra::testing::make_dirs;
 using ovra::testing::temp_dir;
 using ovra::testing::write_file;
 
-TEST(StartupValuesTest, EveryValueForAHome) {
+// The roots and the system's own texts are literal; every other value is a
+// relation to them: the home's files under the home, the Emacs folder under the
+// course folder on the share, the desktop copies under the desktop.
+TEST(StartupValuesTest, EveryValueFollowsFromItsRoot) {
   const Startup_values v = compute_startup_values({"/nowhere/h", false});
-  EXPECT_EQ(v.version, 10000);
   EXPECT_EQ(v.homedir, "/nowhere/h");
-  EXPECT_EQ(v.emacs, "/nowhere/h/.emacs");
-  EXPECT_EQ(v.infos, "/nowhere/h/.xdataz");
+  EXPECT_EQ(v.emacs, v.homedir + "/.emacs");
+  EXPECT_EQ(v.infos, v.homedir + "/.xdataz");
+  EXPECT_EQ(v.emacscopie, v.emacs + "-copie");
+  // No Bureau or Desktop under that home: the desktop is the home itself.
+  EXPECT_EQ(v.desktop, v.homedir);
+  EXPECT_EQ(v.partoc_link, v.desktop + "/partoc");
+  EXPECT_EQ(v.launcher, v.desktop + "/" + exam_config::config().launcher_name);
+
   EXPECT_EQ(v.share_mount, "/mnt/partoc");
-  EXPECT_EQ(v.course_dir, "/mnt/partoc/1ere Annee/ADA/");
-  EXPECT_EQ(v.emacsdir, "/mnt/partoc/1ere Annee/ADA/Emacs/");
-  EXPECT_EQ(v.emacscopie, "/nowhere/h/.emacs-copie");
-  EXPECT_EQ(v.desktop, "/nowhere/h");
-  EXPECT_EQ(v.partoc_link, "/nowhere/h/partoc");
-  EXPECT_EQ(v.launcher, "/nowhere/h/start-exam");
-  EXPECT_EQ(v.basic_launcher, "/mnt/partoc/4eme Annee Ravix/Exam-Repository/exam-launcher");
+  EXPECT_EQ(v.course_dir, v.share_mount + "/1ere Annee/ADA/");
+  EXPECT_EQ(v.emacsdir, v.course_dir + "Emacs/");
+  EXPECT_EQ(v.basic_launcher, exam_config::config().basic_launcher);
+  EXPECT_TRUE(v.basic_launcher.starts_with(v.share_mount + "/")) << v.basic_launcher;
+
+  EXPECT_EQ(v.version, 10000);
   EXPECT_EQ(v.start_keyword, "ada-ovra-start");
   EXPECT_EQ(v.end_keyword, "ada-ovra-end");
   EXPECT_EQ(v.startcom, ";; ada-ovra-start <10000> NE PAS ENLEVER CETTE LIGNE");
   EXPECT_EQ(v.endcom, ";; ada-ovra-end NE PAS ENLEVER CETTE LIGNE");
+  // A marker line is found by its keyword alone, and each marker holds its own keyword only.
+  EXPECT_EQ(v.regstart, v.start_keyword);
+  EXPECT_EQ(v.regend, v.end_keyword);
+  EXPECT_NE(v.startcom.find(v.regstart), std::string::npos);
+  EXPECT_EQ(v.startcom.find(v.regend), std::string::npos);
+  EXPECT_NE(v.endcom.find(v.regend), std::string::npos);
+  EXPECT_EQ(v.endcom.find(v.regstart), std::string::npos);
+}
+
+// The question offers the groups in this order; the driver accepts the same
+// codes but YRT and QOP, so those two file their students under its unknown group.
+TEST(StartupValuesTest, GroupsInTheOrderOfTheQuestion) {
+  const Startup_values v = compute_startup_values({"/h", false});
   const std::vector<std::string> groupes = {"A", "B", "C", "D", "E", "F",   "G", "H",  "I",
                                             "J", "K", "M", "S", "Z", "YRT", "N", "QOP"};
   EXPECT_EQ(v.groupes, groupes);
+  const std::set<std::string> distinct(v.groupes.begin(), v.groupes.end());
+  EXPECT_EQ(distinct.size(), v.groupes.size());
+  for (const std::string& code : v.groupes) {
+    EXPECT_FALSE(code.empty());
+    EXPECT_TRUE(std::all_of(code.begin(), code.end(), [](char c) { return c >= 'A' && c <= 'Z'; })) << code;
+  }
 }
 
 TEST(StartupValuesTest, VersionFollowsThePresenceOfKrb5ccname) {
