@@ -1,5 +1,6 @@
 #include "driver/lexeur_ada.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -8,6 +9,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 #include "common/error.h"
 
@@ -260,12 +262,24 @@ lex_buffer::lex_buffer(int fd, std::size_t block_size)
               if (errno != EINTR) throw ovra::sys_error(errno);
             }
           },
-          block_size) {}
+          block_size) {
+  struct stat status;
+  if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) return;
+  // Offsets count from where the scan starts, which need not be the file's start.
+  off_t origin = ::lseek(fd, 0, SEEK_CUR);
+  if (origin < 0) return;
+  seek_ = [fd, origin](std::int64_t offset) {
+    if (::lseek(fd, origin + static_cast<off_t>(offset), SEEK_SET) < 0) throw ovra::sys_error(errno);
+  };
+}
 
 lex_buffer::lex_buffer(byte_reader reader, std::size_t block_size)
     : reader_(std::move(reader)),
       block_size_(block_size == 0 ? 1 : block_size),
-      data_(2 * block_size_ + tail) {}
+      data_(std::make_unique_for_overwrite<char[]>(2 * block_size_ + tail)),
+      capacity_(2 * block_size_ + tail) {
+  std::memset(data_.get(), 0, tail);
+}
 
 byte_reader lex_buffer::text_reader(std::string_view text) {
   return [text](char* into, std::size_t size) mutable -> std::size_t {
@@ -289,17 +303,41 @@ int lex_buffer::byte_after_read(std::size_t i) {
 
 void lex_buffer::read_block() {
   // Room for a block and the tail that follows the bytes read.
-  if (data_.size() - end_ < block_size_ + tail) {
+  if (capacity_ - end_ < block_size_ + tail) {
     // Only the match in progress is kept: everything before it is done with.
-    std::memmove(data_.data(), data_.data() + begin_, end_ - begin_);
-    end_ -= begin_;
+    const std::size_t held = end_ - begin_;
+    if (capacity_ - held >= block_size_ + tail) {
+      std::memmove(data_.get(), data_.get() + begin_, held);
+    } else {
+      // Doubling keeps the copies of a long match linear in its length.
+      std::size_t capacity = std::max(2 * capacity_, held + block_size_ + tail);
+      std::unique_ptr<char[]> grown = std::make_unique_for_overwrite<char[]>(capacity);
+      std::memcpy(grown.get(), data_.get() + begin_, held);
+      data_ = std::move(grown);
+      capacity_ = capacity;
+    }
     begin_ = 0;
-    if (data_.size() - end_ < block_size_ + tail) data_.resize(end_ + 2 * block_size_ + tail);
+    end_ = held;
   }
-  std::size_t got = reader_(data_.data() + end_, block_size_);
+  std::size_t got = reader_(data_.get() + end_, block_size_);
   if (got == 0) at_end_ = true;
   end_ += got;
-  data_[end_] = '\0';
+  // The NUL, and zeros behind it for the word-wide loads of skip_spaces.
+  std::memset(data_.get() + end_, 0, tail);
+}
+
+void lex_buffer::restart_at(std::int64_t offset) {
+  std::int64_t held_from = current_.offset - static_cast<std::int64_t>(begin_);
+  if (offset >= held_from && static_cast<std::size_t>(offset - held_from) <= end_) {
+    begin_ = static_cast<std::size_t>(offset - held_from);
+  } else {
+    // Only a seekable input ever drops bytes that a fall-back goes back to.
+    seek_(offset);
+    begin_ = end_ = 0;
+    at_end_ = false;
+    std::memset(data_.get(), 0, tail);
+  }
+  current_.offset = offset;
 }
 
 void new_line(lex_buffer& buffer) {
@@ -311,8 +349,18 @@ token_kind lex_buffer::give(std::size_t n, token_kind kind) {
   start_.line = current_.line;
   start_.line_start = current_.line_start;
   start_.offset = current_.offset;
-  lexeme_ = std::string_view(data_.data() + begin_, n);
+  lexeme_ = std::string_view(data_.get() + begin_, n);
   consume(n);
+  return kind;
+}
+
+token_kind lex_buffer::give_from(std::int64_t start, std::string_view lexeme, std::int64_t next,
+                                 token_kind kind) {
+  start_.line = current_.line;
+  start_.line_start = current_.line_start;
+  start_.offset = start;
+  lexeme_ = lexeme;
+  restart_at(next);
   return kind;
 }
 
@@ -320,7 +368,7 @@ std::size_t lex_buffer::identifier_length() {
   std::size_t n = 1;
   for (;;) {
     // Run over the letters and digits already read, without byte()'s checks.
-    const char* from = data_.data() + begin_;
+    const char* from = data_.get() + begin_;
     const char* p = from + n;
     // The NUL after the bytes read stops the run at the latest there.
     while (extended_digits[static_cast<unsigned char>(*p)]) ++p;
@@ -388,38 +436,86 @@ std::size_t lex_buffer::number_length() {
   return exponent_end(end);
 }
 
-// The length of the longest complete string literal here, or 0 when there is none.
-std::size_t lex_buffer::string_length() {
-  std::size_t complete = 0;
-  std::size_t i = 1;
+// The longest complete string literal here, or Other for its opening quote
+// when there is none. On a seekable input, once the match has outgrown a block
+// its bytes are dropped as they are passed, the lexeme's first bytes kept aside.
+token_kind lex_buffer::string_token() {
+  const std::int64_t start = current_.offset;
+  std::size_t dropped = 0;   // bytes of the match no longer held in data_
+  std::size_t complete = 0;  // length of the longest complete literal, 0 when none
+  std::size_t i = 1;         // the next byte to examine, counted from begin_
   for (;;) {
-    int c = byte(i);
-    if (c == '"') {
-      complete = ++i;
-      if (byte(i) != '"') return complete;
-      ++i;
-    } else if (c == '\n' || c < 0) {
-      return complete;
-    } else {
-      ++i;
+    // Run over the bytes read up to a double quote or an LF.
+    const char* match = data_.get() + begin_;
+    const char* p = match + i;
+    const char* to = data_.get() + end_;
+    while (p < to && *p != '"' && *p != '\n') ++p;
+    i = static_cast<std::size_t>(p - match);
+    if (p == to) {
+      if (seek_ && i >= block_size_) {
+        if (dropped == 0) {
+          long_string_.clear();
+          long_string_.reserve(string_lexeme_limit);
+        }
+        if (long_string_.size() < string_lexeme_limit) {
+          long_string_.append(match, std::min(i, string_lexeme_limit - long_string_.size()));
+        }
+        consume(i);
+        dropped += i;
+        i = 0;
+      }
+      if (byte(i) < 0) break;
+      continue;
     }
+    if (*p == '\n') break;
+    // A double quote ends the literal, unless a second one follows it.
+    ++i;
+    complete = dropped + i;
+    if (byte(i) != '"') break;
+    ++i;
   }
+  if (complete == 0) return give_from(start, "\"", start + 1, token_kind::Other);
+  std::size_t length = std::min(complete, string_lexeme_limit);
+  std::string_view lexeme;
+  if (dropped == 0) {
+    lexeme = std::string_view(data_.get() + begin_, length);
+  } else {
+    // The bytes from the first still held (at begin_) to the lexeme's end.
+    if (length > long_string_.size()) long_string_.append(data_.get() + begin_, length - long_string_.size());
+    lexeme = std::string_view(long_string_.data(), length);
+  }
+  return give_from(start, lexeme, start + static_cast<std::int64_t>(complete), token_kind::String_lit);
 }
 
-// The length of the comment here with its line end, or 0 when no line end closes it.
-std::size_t lex_buffer::comment_length() {
-  for (std::size_t i = 2;; ++i) {
-    // Scan what is already read without the per-byte bound check of byte().
-    const char* from = data_.data() + begin_ + i;
-    const char* to = data_.data() + end_;
-    const char* p = from;
+// Skips the comment here with its line end and gives true. When no line end
+// closes it, records that none lies between here and the end of the input,
+// gives the first '-' as an Other token for the caller to return, and gives
+// false. On a seekable input, the comment's text is dropped as it is passed.
+bool lex_buffer::skip_comment() {
+  const std::int64_t start = current_.offset;
+  std::size_t i = 2;
+  for (;;) {
+    // Run over the bytes read up to a line end.
+    const char* match = data_.get() + begin_;
+    const char* p = match + i;
+    const char* to = data_.get() + end_;
     while (p < to && *p != '\n' && *p != '\r') ++p;
-    i += static_cast<std::size_t>(p - from);
-    int c = byte(i);
-    if (c < 0) return 0;
-    if (c == '\n') return i + 1;
-    if (c == '\r') return byte(i + 1) == '\n' ? i + 2 : i + 1;
+    i = static_cast<std::size_t>(p - match);
+    if (p < to) break;
+    if (seek_ && i >= block_size_) {
+      consume(i);
+      i = 0;
+    }
+    if (byte(i) < 0) {
+      no_line_end_from_ = start;
+      give_from(start, "-", start + 1, token_kind::Other);
+      return false;
+    }
   }
+  if (data_[begin_ + i] == '\r' && byte(i + 1) == '\n') ++i;
+  consume(i + 1);
+  new_line(*this);
+  return true;
 }
 
 token_kind token(lex_buffer& buffer) {
@@ -427,9 +523,9 @@ token_kind token(lex_buffer& buffer) {
     // Blanks and LF, the most frequent bytes, in a tight loop over what is read.
     // Locals only: a store through the buffer could alias the char data and
     // force every byte to be loaded again.
-    const char* data = buffer.data_.data();
-    const std::size_t from = buffer.begin_;
-    std::size_t at = from;
+    const char* data = buffer.data_.get();
+    const std::size_t run_start = buffer.begin_;
+    std::size_t at = run_start;
     std::size_t last_line_start = 0;  // just after the last LF met, 0 when none
     std::int64_t lines = 0;
     // The NUL after the bytes read ends the loop at the latest at end_.
@@ -454,9 +550,10 @@ token_kind token(lex_buffer& buffer) {
     }
     if (lines != 0) {
       buffer.current_.line += lines;
-      buffer.current_.line_start = buffer.current_.offset + static_cast<std::int64_t>(last_line_start - from);
+      buffer.current_.line_start =
+          buffer.current_.offset + static_cast<std::int64_t>(last_line_start - run_start);
     }
-    buffer.consume(at - from);
+    buffer.consume(at - run_start);
     // At the NUL after the bytes read, more must be read (or the input is over).
     if (at == buffer.end_) {
       int c = buffer.byte(0);
@@ -467,7 +564,7 @@ token_kind token(lex_buffer& buffer) {
     if (first == byte_class::letter) {
       // Most words end on a byte read that is neither '.' nor '_': run over
       // them here, and leave the other cases to identifier_length.
-      const char* from = buffer.data_.data() + buffer.begin_;
+      const char* from = buffer.data_.get() + buffer.begin_;
       const char* p = from + 1;
       // The NUL after the bytes read stops the run at the latest there.
       while (extended_digits[static_cast<unsigned char>(*p)]) ++p;
@@ -478,13 +575,10 @@ token_kind token(lex_buffer& buffer) {
       return kind;
     }
     switch (first) {
-      case byte_class::blank: {
-        // Indentation comes in runs: skip the whole run at once.
-        std::size_t n = 1;
-        for (int b = buffer.byte(n); b == ' ' || b == '\t'; b = buffer.byte(n)) ++n;
-        buffer.consume(n);
+      case byte_class::blank:
+        // The first byte of a block: the loop above takes the rest of the run.
+        buffer.consume(1);
         continue;
-      }
       case byte_class::lf:
         buffer.consume(1);
         new_line(buffer);
@@ -507,7 +601,7 @@ token_kind token(lex_buffer& buffer) {
       case byte_class::digit: {
         // Most numbers are plain digits ending on a byte read that cannot go
         // on with a number: run over them here, and leave the rest to number_length.
-        const char* from = buffer.data_.data() + buffer.begin_;
+        const char* from = buffer.data_.get() + buffer.begin_;
         const char* p = from + 1;
         // The NUL after the bytes read stops the run at the latest there.
         while (classes[static_cast<unsigned char>(*p)] == byte_class::digit) ++p;
@@ -521,17 +615,14 @@ token_kind token(lex_buffer& buffer) {
         if (buffer.byte(1) >= 0 && buffer.byte(2) == '\'') return buffer.give(3, token_kind::Char_lit);
         return buffer.give(1, token_kind::Other);
       case byte_class::minus:
-        if (buffer.byte(1) == '-') {
-          if (std::size_t n = buffer.comment_length()) {
-            buffer.consume(n);
-            new_line(buffer);
-            continue;
-          }
+        // Past a comment that found no line end, no comment can be closed.
+        if (buffer.current_.offset < buffer.no_line_end_from_ && buffer.byte(1) == '-') {
+          if (buffer.skip_comment()) continue;
+          return token_kind::Other;
         }
         return buffer.give(1, token_kind::Other);
       case byte_class::quote:
-        if (std::size_t n = buffer.string_length()) return buffer.give(n, token_kind::String_lit);
-        return buffer.give(1, token_kind::Other);
+        return buffer.string_token();
     }
   }
 }

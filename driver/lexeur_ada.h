@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -48,16 +49,25 @@ struct source_position {
 using byte_reader = std::function<std::size_t(char* into, std::size_t size)>;
 
 /// The tokenizer's input state over one source. It reads blocks as the
-/// tokenizer needs bytes and keeps only the bytes from the current token's
-/// start on, so its memory does not grow with the source.
+/// tokenizer needs bytes and keeps only what the match in progress may still
+/// need, so that its memory does not grow with the source nor with its lines:
+/// blanks and comment text are dropped as they are passed, and on a regular
+/// file a fall-back reads the bytes behind it from the file again. Only a long
+/// identifier or number, whose bytes are its lexeme, and, on an input that
+/// cannot seek, a long comment or string line, are held whole.
 class lex_buffer {
  public:
   /// Bytes read from the file at a time.
   static constexpr std::size_t default_block_size = 64 * 1024;
+  /// The longest lexeme a String_lit has: a longer string literal's lexeme is
+  /// its first string_lexeme_limit bytes, as nothing reads a string's text.
+  static constexpr std::size_t string_lexeme_limit = 1024 * 1024;
 
-  /// Reads the open file descriptor fd, which the caller owns and closes.
+  /// Reads the open file descriptor fd, which the caller owns and closes; a
+  /// regular file is read again from the fall-back point after a fall-back.
   explicit lex_buffer(int fd, std::size_t block_size = default_block_size);
-  /// Reads through reader.
+  /// Reads through reader, which cannot go back: the bytes a fall-back may
+  /// need are held until the match is decided.
   explicit lex_buffer(byte_reader reader, std::size_t block_size = default_block_size);
   lex_buffer(const lex_buffer&) = delete;
   lex_buffer& operator=(const lex_buffer&) = delete;
@@ -65,7 +75,8 @@ class lex_buffer {
   /// A reader that gives text (which must outlive it), as if it were a file.
   static byte_reader text_reader(std::string_view text);
 
-  /// The bytes of the last token given, case kept; valid until the next token.
+  /// The bytes of the last token given, case kept (a String_lit's cut to
+  /// string_lexeme_limit); valid until the next token.
   std::string_view lexeme() const { return lexeme_; }
   /// Where the last token given starts.
   const source_position& start_position() const { return start_; }
@@ -73,6 +84,9 @@ class lex_buffer {
   const source_position& current_position() const { return current_; }
   /// Names the source in every later position; call it before the first token.
   void set_file_name(std::string name);
+  /// The bytes of memory held for the input and the lexemes, which never shrink:
+  /// the most the scan has needed so far.
+  std::size_t held_bytes() const { return capacity_ + long_string_.capacity(); }
 
  private:
   friend token_kind token(lex_buffer& buffer);
@@ -86,27 +100,44 @@ class lex_buffer {
     return byte_after_read(i);
   }
   int byte_after_read(std::size_t i);
-  // Moves the retained bytes to the front and reads one more block.
+  // Moves the held bytes to the front, growing the buffer when they fill it,
+  // and reads one more block.
   void read_block();
   // Ends the match in progress after its first n bytes.
   void consume(std::size_t n) {
     begin_ += n;
     current_.offset += static_cast<std::int64_t>(n);
   }
+  // Makes the next match start at offset, which is not past the bytes read:
+  // from the bytes held when they reach back to it, else from the input again.
+  void restart_at(std::int64_t offset);
   token_kind give(std::size_t n, token_kind kind);
+  // Gives a token of this lexeme that started at offset start (on the current
+  // line), the next match starting at offset next.
+  token_kind give_from(std::int64_t start, std::string_view lexeme, std::int64_t next, token_kind kind);
   std::size_t identifier_length();
   std::size_t number_length();
   std::size_t numeral_end(std::size_t i, bool extended);
   std::size_t exponent_end(std::size_t i);
-  std::size_t string_length();
-  std::size_t comment_length();
+  token_kind string_token();
+  bool skip_comment();
 
   byte_reader reader_;
+  // Moves reader_ to an offset of the input; empty when the input cannot seek.
+  std::function<void(std::int64_t)> seek_;
   std::size_t block_size_;
-  std::vector<char> data_;  // the bytes read, then a NUL that ends the scanning loops, then 7 more
-  std::size_t begin_ = 0;   // first byte of the match in progress
-  std::size_t end_ = 0;     // end of the bytes read
+  // The bytes held, then a NUL that ends the scanning loops, then 7 more;
+  // not zero-filled, so that a small file touches only the pages it fills.
+  std::unique_ptr<char[]> data_;
+  std::size_t capacity_;
+  std::size_t begin_ = 0;  // first byte of the match in progress
+  std::size_t end_ = 0;    // end of the bytes read
   bool at_end_ = false;
+  // No line end lies from this offset to the end of the input (a comment
+  // found none): every later "--" is two Other tokens at once.
+  std::int64_t no_line_end_from_ = INT64_MAX;
+  // The lexeme of a string literal whose first bytes were dropped from data_.
+  std::string long_string_;
   std::string_view lexeme_;
   source_position start_;
   source_position current_;
@@ -129,7 +160,9 @@ class keyword_hashtable {
   explicit keyword_hashtable(std::size_t initial_size);
   /// Adds word with kind, or gives an existing word the new kind.
   void add(std::string_view word, token_kind kind);
-  /// The kind of word, or nullptr when the table does not hold it.
+  /// The kind of word, or nullptr when the table does not hold it. The tokenizer
+  /// itself never calls it: it tests each word against the table's words of the
+  /// same length and first and last letters, which gives the same answer faster.
   const token_kind* find(std::string_view word) const;
   /// The number of words held.
   std::size_t size() const { return count_; }

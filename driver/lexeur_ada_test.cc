@@ -2,8 +2,11 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -11,6 +14,8 @@
 #include <vector>
 
 #include "common/error.h"
+#include "common/file_descriptor.h"
+#include "common/write_all.h"
 
 namespace ovramake {
 namespace {
@@ -180,6 +185,47 @@ const std::vector<lex_case>& lex_cases() {
        "-- end",
        {{K::Other, "-", 1, 1}, {K::Other, "-", 1, 2}, {K::Keyword, "end", 1, 4}}},
       {"minus alone", "a-b", {{K::Ident, "a", 1, 1}, {K::Other, "-", 1, 2}, {K::Ident, "b", 1, 3}}},
+      {"dashes on the last line",
+       "x\n----",
+       {{K::Ident, "x", 1, 1},
+        {K::Other, "-", 2, 1},
+        {K::Other, "-", 2, 2},
+        {K::Other, "-", 2, 3},
+        {K::Other, "-", 2, 4}}},
+      {"comment on the last line read again as source",
+       "a -- b \"c\" -- d",
+       {{K::Ident, "a", 1, 1},
+        {K::Other, "-", 1, 3},
+        {K::Other, "-", 1, 4},
+        {K::Ident, "b", 1, 6},
+        {K::String_lit, "\"c\"", 1, 8},
+        {K::Other, "-", 1, 12},
+        {K::Other, "-", 1, 13},
+        {K::Ident, "d", 1, 15}}},
+      {"comment closed by a lone CR, then dashes",
+       "-- x\r--",
+       {{K::Other, "-", 2, 1}, {K::Other, "-", 2, 2}}},
+      {"comment before a last line of dashes",
+       "-- x\n-- y",
+       {{K::Other, "-", 2, 1}, {K::Other, "-", 2, 2}, {K::Ident, "y", 2, 4}}},
+      {"unclosed string holding a comment",
+       "\"a\"\"b -- c\nd",
+       {{K::String_lit, "\"a\"", 1, 1},
+        {K::Other, "\"", 1, 4},
+        {K::Ident, "b", 1, 5},
+        {K::Ident, "d", 2, 1}}},
+      {"string holding dashes", "\"--\" x", {{K::String_lit, "\"--\"", 1, 1}, {K::Ident, "x", 1, 6}}},
+      {"unclosed string at the end of the input",
+       "x \"ab--",
+       {{K::Ident, "x", 1, 1},
+        {K::Other, "\"", 1, 3},
+        {K::Ident, "ab", 1, 4},
+        {K::Other, "-", 1, 6},
+        {K::Other, "-", 1, 7}}},
+      {"unclosed string holding a CR",
+       "\"a\rb\n\"\"",
+       {{K::Other, "\"", 1, 1}, {K::Ident, "a", 1, 2}, {K::Ident, "b", 2, 1}, {K::String_lit, "\"\"", 3, 1}}},
+      {"blank runs around line ends", "  \t \f\n \t x \t\n\f", {{K::Ident, "x", 2, 4}}},
       {"line end inside a character literal",
        "'\n'\nx\ny",
        {{K::Char_lit, "'\n'", 1, 1}, {K::Ident, "x", 2, 1}, {K::Ident, "y", 3, 1}}},
@@ -215,6 +261,230 @@ TEST(Lexeur_ada, SameTokensWhateverTheBlockSize) {
       EXPECT_EQ(tokens_of(c.source, block), reference) << c.name << ", blocks of " << block;
     }
   }
+}
+
+// The inputs a lex_buffer reads: a seekable one goes back to the file after a
+// fall-back, the others hold the bytes that a fall-back may need.
+enum class input { text, file, file_from_offset, pipe };
+
+const char* input_name(input kind) {
+  switch (kind) {
+    case input::text:
+      return "text reader";
+    case input::file:
+      return "regular file";
+    case input::file_from_offset:
+      return "regular file read from an offset";
+    case input::pipe:
+      return "pipe";
+  }
+  return "";
+}
+
+// An unnamed regular file holding text, its offset at skip.
+ovra::File_descriptor file_holding(std::string_view text, off_t skip = 0) {
+  ovra::File_descriptor file(::memfd_create("lexeur_ada_test", MFD_CLOEXEC));
+  EXPECT_TRUE(file.valid()) << std::strerror(errno);
+  ovra::write_all(file.get(), text);
+  EXPECT_EQ(::lseek(file.get(), skip, SEEK_SET), skip);
+  return file;
+}
+
+// Calls use on a lex_buffer over text read through kind, in blocks of block_size.
+template <class Use>
+void with_input(input kind, std::string_view text, std::size_t block_size, Use use) {
+  switch (kind) {
+    case input::text: {
+      lex_buffer buffer(lex_buffer::text_reader(text), block_size);
+      use(buffer);
+      return;
+    }
+    case input::file: {
+      ovra::File_descriptor file = file_holding(text);
+      lex_buffer buffer(file.get(), block_size);
+      use(buffer);
+      return;
+    }
+    case input::file_from_offset: {
+      // Offsets count from where the scan starts, also when the file is read again.
+      const std::string before = "--\n\"x\n";
+      ovra::File_descriptor file =
+          file_holding(before + std::string(text), static_cast<off_t>(before.size()));
+      lex_buffer buffer(file.get(), block_size);
+      use(buffer);
+      return;
+    }
+    case input::pipe: {
+      int ends[2];
+      ASSERT_EQ(::pipe2(ends, O_CLOEXEC), 0);
+      ovra::File_descriptor read_end(ends[0]), write_end(ends[1]);
+      // The cases are smaller than a pipe's buffer: no writer thread is needed.
+      ASSERT_LT(text.size(), 4096u);
+      ovra::write_all(write_end.get(), text);
+      write_end.close();
+      lex_buffer buffer(read_end.get(), block_size);
+      use(buffer);
+      return;
+    }
+  }
+}
+
+// Every fall-back, whether it goes back in the bytes held or to the file.
+TEST(Lexeur_ada, SameTokensThroughEveryKindOfInput) {
+  for (const lex_case& c : lex_cases()) {
+    // The text reader's tokens in one block, which the tests above check.
+    std::vector<tok> expected = tokens_of(c.source);
+    for (input kind : {input::text, input::file, input::file_from_offset, input::pipe}) {
+      for (std::size_t block :
+           {std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{5}, lex_buffer::default_block_size}) {
+        with_input(kind, c.source, block, [&](lex_buffer& buffer) {
+          EXPECT_EQ(tokens_of(buffer), expected)
+              << c.name << ", " << input_name(kind) << ", blocks of " << block;
+        });
+      }
+    }
+  }
+}
+
+// What a long scan gives, in short: the number of tokens, a hash of all of them
+// (kind, lexeme, line, line start, offset), and the last one before Eof.
+struct scan_summary {
+  std::int64_t tokens = 0;
+  std::uint64_t hash = 0xcbf29ce484222325u;
+  tok last{K::Eof, "", 0, 0};
+  source_position eof;
+  bool operator==(const scan_summary&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const scan_summary& s) {
+  return out << s.tokens << " tokens, hash " << s.hash << ", last " << s.last << ", Eof at " << s.eof.line
+             << ":" << s.eof.column();
+}
+
+// Scans to Eof within a time that only a scan quadratic in the line's length
+// exceeds, and gives its summary.
+scan_summary summary_of(lex_buffer& buffer) {
+  using clock = std::chrono::steady_clock;
+  const clock::time_point deadline = clock::now() + std::chrono::seconds(20);
+  scan_summary s;
+  auto mix = [&s](std::string_view bytes) {
+    for (unsigned char c : bytes) s.hash = (s.hash ^ c) * 0x100000001b3u;
+  };
+  for (;;) {
+    token_kind kind = token(buffer);
+    const source_position& at = buffer.start_position();
+    if (kind == K::Eof) {
+      s.eof = at;
+      return s;
+    }
+    ++s.tokens;
+    std::int64_t numbers[] = {static_cast<std::int64_t>(kind), at.line, at.line_start, at.offset};
+    mix(std::string_view(reinterpret_cast<const char*>(numbers), sizeof numbers));
+    mix(buffer.lexeme());
+    s.last = {kind, std::string(buffer.lexeme()), at.line, at.column()};
+    if (s.tokens % 4096 == 0 && clock::now() > deadline) {
+      ADD_FAILURE() << "still scanning at token " << s.tokens << ", offset " << at.offset;
+      return s;
+    }
+  }
+}
+
+// Lines far longer than a block and than the longest string lexeme kept. The
+// scan of each must give the same tokens through every input and block size,
+// in linear time, and on a regular file hold no more than a few blocks (and the
+// string lexeme kept), whatever the line's length.
+TEST(Lexeur_ada, LongLinesOfEveryShape) {
+  const std::size_t size = 3 * lex_buffer::string_lexeme_limit;
+  const std::size_t limit = lex_buffer::string_lexeme_limit;
+  auto words = [](std::size_t bytes) {
+    std::string text;
+    while (text.size() < bytes) text += "mot ";
+    return text;
+  };
+  const std::string long_string = "\"" + std::string(size, 'c') + "\"";
+  const std::string limit_string = "\"" + std::string(limit - 2, 'c') + "\"";
+  struct shape {
+    std::string name;
+    std::string source;
+    std::int64_t tokens;
+    tok last;
+    bool holds_a_string;
+  };
+  const std::vector<shape> shapes = {
+      {"comment line", "with A;\n-- " + words(size) + "\n x", 4, {K::Ident, "x", 3, 2}, false},
+      {"comment of words without line end",
+       "x\n-- " + words(size),
+       3 + static_cast<std::int64_t>(size / 4),
+       {K::Ident, "mot", 2, static_cast<std::int64_t>(size)},
+       false},
+      {"dashes without line end",
+       "x\n" + std::string(size, '-'),
+       1 + static_cast<std::int64_t>(size),
+       {K::Other, "-", 2, static_cast<std::int64_t>(size)},
+       false},
+      {"blank line",
+       "x\n" + std::string(size, ' ') + "\t\n\t" + std::string(size, '\t') + "y",
+       2,
+       {K::Ident, "y", 3, static_cast<std::int64_t>(size) + 2},
+       false},
+      {"string line cut to its first bytes", "X := " + long_string + ";\n x", 6, {K::Ident, "x", 2, 2}, true},
+      {"string line as long as the longest lexeme",
+       "X := " + limit_string + ";",
+       5,
+       {K::Semicolon, ";", 1, 6 + static_cast<std::int64_t>(limit)},
+       true},
+      {"unclosed string of words",
+       "\"a\"\"" + words(size),
+       2 + static_cast<std::int64_t>(size / 4),
+       {K::Ident, "mot", 1, static_cast<std::int64_t>(size) + 1},
+       true},
+  };
+  for (const shape& sh : shapes) {
+    scan_summary reference;
+    with_input(input::text, sh.source, lex_buffer::default_block_size,
+               [&](lex_buffer& buffer) { reference = summary_of(buffer); });
+    EXPECT_EQ(reference.tokens, sh.tokens) << sh.name;
+    EXPECT_EQ(reference.last, sh.last) << sh.name;
+    EXPECT_EQ(reference.eof.offset, static_cast<std::int64_t>(sh.source.size())) << sh.name;
+    for (std::size_t block : {std::size_t{4096}, lex_buffer::default_block_size}) {
+      with_input(input::file, sh.source, block, [&](lex_buffer& buffer) {
+        EXPECT_EQ(summary_of(buffer), reference) << sh.name << ", blocks of " << block;
+        std::size_t most = 4 * lex_buffer::default_block_size + (sh.holds_a_string ? limit : 0);
+        EXPECT_LE(buffer.held_bytes(), most) << sh.name << ", blocks of " << block;
+      });
+    }
+  }
+}
+
+// A string literal's lexeme is its text up to the limit, then only its first bytes.
+TEST(Lexeur_ada, LongStringLexemesAreCut) {
+  const std::size_t limit = lex_buffer::string_lexeme_limit;
+  for (std::size_t length : {limit - 1, limit, limit + 1, 2 * limit + 3}) {
+    std::string literal(length, 's');
+    literal.front() = literal.back() = '"';
+    for (input kind : {input::text, input::file}) {
+      with_input(kind, "x " + literal + " y", lex_buffer::default_block_size, [&](lex_buffer& buffer) {
+        token(buffer);
+        ASSERT_EQ(token(buffer), K::String_lit);
+        EXPECT_EQ(buffer.lexeme(), std::string_view(literal).substr(0, limit))
+            << length << ", " << input_name(kind);
+        EXPECT_EQ(token(buffer), K::Ident);
+        EXPECT_EQ(buffer.start_position().offset, static_cast<std::int64_t>(3 + length));
+      });
+    }
+  }
+}
+
+// Blanks are never held, even where the input cannot seek.
+TEST(Lexeur_ada, BlankLinesAreNotHeldFromAnyInput) {
+  const std::string text = "x\n" + std::string(4 * lex_buffer::string_lexeme_limit, ' ') + "\t y";
+  lex_buffer buffer(lex_buffer::text_reader(text));
+  std::vector<tok> got = tokens_of(buffer);
+  std::vector<tok> expected = {{K::Ident, "x", 1, 1},
+                               {K::Ident, "y", 2, static_cast<std::int64_t>(text.size()) - 2},
+                               {K::Eof, "", 2, static_cast<std::int64_t>(text.size()) - 1}};
+  EXPECT_EQ(got, expected);
+  EXPECT_LE(buffer.held_bytes(), 4 * lex_buffer::default_block_size);
 }
 
 TEST(Lexeur_ada, EmptyInputGivesEofAgainAndAgain) {
