@@ -1,8 +1,8 @@
 #include "common/error.h"
 
-#include <cerrno>
-
 #include <gtest/gtest.h>
+
+#include <cerrno>
 
 #include "common/error_codes.h"
 
@@ -18,7 +18,8 @@ TEST(PrintedForm, ErrorsAndQuotedLiterals) {
       {Failure("L'installation a échoué.").printed(), R"(Failure("L'installation a \195\169chou\195\169."))"},
       {Sys_error("mission1.adb: No such file or directory").printed(),
        R"(Sys_error("mission1.adb: No such file or directory"))"},
-      {Sys_error("gnatmake -o \"a-exe\" \"a.adb\": x").printed(), R"(Sys_error("gnatmake -o \"a-exe\" \"a.adb\": x"))"},
+      {Sys_error("gnatmake -o \"a-exe\" \"a.adb\": x").printed(),
+       R"(Sys_error("gnatmake -o \"a-exe\" \"a.adb\": x"))"},
       {Failure("a\\b\n\t\r\b|").printed(), R"(Failure("a\\b\n\t\r\b|"))"},
       {Failure(std::string("\x01\x7f ~\0", 5)).printed(), R"(Failure("\001\127 ~\000"))"},
       {Failure("").printed(), R"(Failure(""))"},

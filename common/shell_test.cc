@@ -1,8 +1,8 @@
 #include "common/shell.h"
 
-#include <cstdlib>
-
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 
 namespace ovra {
 namespace {

@@ -59,7 +59,8 @@ struct First_half {
 };
 
 /// The first half "<stamp>#<date>" + middle + "<n>" + tail at the start of text, if it stands there whole.
-std::optional<First_half> first_half_at(std::string_view text, std::string_view middle, std::string_view tail) {
+std::optional<First_half> first_half_at(std::string_view text, std::string_view middle,
+                                        std::string_view tail) {
   size_t at = text.starts_with('-') ? 1 : 0;
   auto skip = [&](std::string_view allowed) {
     const size_t start = at;
