@@ -83,11 +83,9 @@ std::string read_groupe(const std::string& infos_path) {
     }
     if (line_feeds == 2) break;
   }
-  // A last line without a line feed is still a line, but an empty rest is none.
-  const bool has_second_line = line_feeds == 2 || (line_feeds == 1 && !second.empty());
-  if (has_second_line) {
-    if (auto code = trouve_groupe(second)) return std::string(*code);
-  }
+  // A last line without a line feed is still a line; a file of fewer than two
+  // lines leaves second empty, which names no group.
+  if (auto code = trouve_groupe(second)) return std::string(*code);
   return std::string(groupe_inconnu);
 }
 
