@@ -43,14 +43,18 @@ exit "$status"
   work_ = ovra::testing::temp_dir("work");
 }
 
-ovra::testing::Run_result Driver_test::drive(const Env& extra, const std::string& cwd, bool mobile) {
-  fs::remove(stub_dir_ + "/ran");
+ovra::testing::Run_options Driver_test::run_options(const Env& extra, const std::string& cwd) const {
   ovra::testing::Run_options options;
   options.clear_env = true;
   options.env = {{"PATH", path()}, {"HOME", home_}, {"USER", "etudiant"}, {"TZ", "XYZ-3"}};
   for (const auto& [name, value] : extra) options.env[name] = value;
   options.cwd = cwd;
-  return ovra::testing::run({driver_path(mobile)}, options);
+  return options;
+}
+
+ovra::testing::Run_result Driver_test::drive(const Env& extra, const std::string& cwd, bool mobile) {
+  fs::remove(stub_dir_ + "/ran");
+  return ovra::testing::run({driver_path(mobile)}, run_options(extra, cwd));
 }
 
 std::string Driver_test::driver_path(bool mobile) {

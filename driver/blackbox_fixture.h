@@ -38,6 +38,10 @@ class Driver_test : public ::testing::Test {
   /// script), a home whose identity file names group A, a stub gnatmake.
   void SetUp() override;
 
+  /// The options of a run in cwd with a clean environment: PATH (stub first), HOME, USER "etudiant",
+  /// TZ three hours east of UTC, then extra (a missing value unsets).
+  ovra::testing::Run_options run_options(const Env& extra, const std::string& cwd) const;
+
   /// Runs an edition (forgetting the stub's last run) with a clean environment: PATH (stub first), HOME, USER
   /// "etudiant", TZ three hours east of UTC, then extra (a missing value unsets).
   ovra::testing::Run_result drive(const Env& extra, const std::string& cwd, bool mobile = false);

@@ -181,10 +181,7 @@ class Unprivileged : public Driver_test {
   /// max_processes processes for that user when given.
   ovra::testing::Run_result drive_as_nobody(const std::optional<std::string>& source,
                                             std::optional<int> max_processes = std::nullopt) {
-    ovra::testing::Run_options options;
-    options.clear_env = true;
-    options.env = {{"PATH", path()}, {"HOME", home_}, {"USER", "etudiant"}, {"OVRAMAKE_SOURCE", source}};
-    options.cwd = work_;
+    const ovra::testing::Run_options options = run_options({{"OVRAMAKE_SOURCE", source}}, work_);
     std::vector<std::string> argv = {"setpriv", "--reuid=64998", "--regid=64998", "--clear-groups",
                                      driver_path()};
     if (max_processes) argv.insert(argv.begin(), {"prlimit", "--nproc=" + std::to_string(*max_processes)});

@@ -71,10 +71,7 @@ TEST_F(Hostile, FifosAtTheLogAndTheProblemFileDoNotHoldTheRun) {
     if (fifo_problem_file) {
       ASSERT_EQ(::mkfifo(kProblemFile.c_str(), 0666), 0);
     }
-    ovra::testing::Run_options options;
-    options.clear_env = true;
-    options.env = {{"PATH", path()}, {"HOME", home_}, {"USER", "etudiant"}, {"OVRAMAKE_SOURCE", source_}};
-    options.cwd = work_;
+    ovra::testing::Run_options options = run_options({{"OVRAMAKE_SOURCE", source_}}, work_);
     options.timeout_seconds = 10;
     set_stub_status("3");
     auto run = ovra::testing::run({driver_path()}, options);
@@ -100,10 +97,8 @@ TEST_F(Hostile, MobileEditionDoesNotFollowALinkAtItsProblemFile) {
   ASSERT_EQ(::lchown(kMobileProblemFile.c_str(), kStudent, kStudent), 0);
 
   // With one process allowed, the shell cannot start, and the driver notes "_ARGH_".
-  ovra::testing::Run_options options;
-  options.clear_env = true;
-  options.env = {{"PATH", path()}, {"HOME", home}, {"USER", "etudiant"}, {"OVRAMAKE_SOURCE", source_}};
-  options.cwd = work_;
+  const ovra::testing::Run_options options =
+      run_options({{"HOME", home}, {"OVRAMAKE_SOURCE", source_}}, work_);
   auto run = ovra::testing::run({"prlimit", "--nproc=1", "setpriv", "--reuid=" + std::to_string(kStudent),
                                  "--regid=" + std::to_string(kStudent), "--clear-groups", driver_path(true)},
                                 options);
@@ -124,14 +119,8 @@ TEST_F(Hostile, ErrorLinesWithStandardErrorClosedStayOutOfTheLog) {
   for (const Case& c : cases) {
     write_file(source_, c.program);
     fs::remove(kDepots + "A/log/log_0");
-    ovra::testing::Run_options options;
-    options.clear_env = true;
-    options.env = {{"PATH", path()},
-                   {"HOME", home_},
-                   {"USER", "etudiant"},
-                   {"OVRAMAKE_SOURCE", source_},
-                   {"OVRAMAKE_VERIFS", c.verifs}};
-    options.cwd = work_;
+    const ovra::testing::Run_options options =
+        run_options({{"OVRAMAKE_SOURCE", source_}, {"OVRAMAKE_VERIFS", c.verifs}}, work_);
     auto run = ovra::testing::run({"/bin/sh", "-c", "exec \"$0\" 2>&-", driver_path()}, options);
     EXPECT_EQ(run.status, 1) << c.program;
     EXPECT_EQ(read_file(kDepots + "A/log/log_0"), "") << c.program;

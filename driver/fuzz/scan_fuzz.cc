@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "common/file_descriptor.h"
+#include "common/write_all.h"
 #include "driver/checker.h"
 #include "driver/config.h"
 #include "driver/lexeur_ada.h"
@@ -66,11 +67,7 @@ std::vector<seen> tokenize(std::string_view text, std::size_t block_size) {
 std::vector<seen> tokenize_file(std::string_view text, std::size_t block_size) {
   ovra::File_descriptor file(::memfd_create("scan_fuzz", MFD_CLOEXEC));
   require(file.valid());
-  for (std::string_view rest = text; !rest.empty();) {
-    ssize_t n = ::write(file.get(), rest.data(), rest.size());
-    require(n > 0);
-    rest.remove_prefix(static_cast<std::size_t>(n));
-  }
+  ovra::write_all(file.get(), text);
   require(::lseek(file.get(), 0, SEEK_SET) == 0);
   ovramake::lex_buffer buffer(file.get(), block_size);
   return tokenize(buffer, text);
