@@ -103,6 +103,11 @@ std::string program(const std::string& with_clauses) {
          "end Mission1;\n";
 }
 
+std::string without_time(const std::string& line) {
+  size_t second_hash = line.find('#', line.find('#') + 1);
+  return second_hash == std::string::npos ? line : line.substr(second_hash + 1);
+}
+
 std::vector<std::string> lines_of(const std::string& text) {
   std::vector<std::string> lines;
   std::istringstream in(text);

@@ -75,6 +75,9 @@ class Driver_test : public ::testing::Test {
 /// A correct main program, with the given with clauses before it.
 std::string program(const std::string& with_clauses = "");
 
+/// The log line less its stamp and date, which are checked apart.
+std::string without_time(const std::string& line);
+
 /// The lines of text, without their line ends.
 std::vector<std::string> lines_of(const std::string& text);
 

@@ -1,17 +1,10 @@
 #include "driver/lexeur_ada.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
 #include <bit>
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
-
-#include "common/error.h"
 
 namespace ovramake {
 namespace {
@@ -63,13 +56,10 @@ constexpr std::array<bool, 256> extended_digits = make_extended_digits();
 bool is_digit(int c) { return c >= '0' && c <= '9'; }
 bool is_extended_digit(int c) { return c >= 0 && extended_digits[c]; }
 
-// Bytes kept after the bytes read: the NUL that ends the scanning loops, and
-// room to load a whole word from any position up to that NUL.
-constexpr std::size_t tail = 8;
-
 // The first byte at or after at that is not a space, eight bytes at a time
 // where the byte order allows: indentation comes in runs. Stops at the NUL
-// after the bytes read at the latest, and the tail makes every load in bounds.
+// after the bytes read at the latest, and the input's tail makes every load in
+// bounds.
 std::size_t skip_spaces(const char* data, std::size_t at) {
   if constexpr (std::endian::native == std::endian::little) {
     for (;;) {
@@ -253,91 +243,9 @@ const keyword_shapes shapes;
 
 }  // namespace
 
-lex_buffer::lex_buffer(int fd, std::size_t block_size)
-    : lex_buffer(
-          [fd](char* into, std::size_t size) -> std::size_t {
-            for (;;) {
-              ssize_t got = ::read(fd, into, size);
-              if (got >= 0) return static_cast<std::size_t>(got);
-              if (errno != EINTR) throw ovra::sys_error(errno);
-            }
-          },
-          block_size) {
-  struct stat status;
-  if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) return;
-  // Offsets count from where the scan starts, which need not be the file's start.
-  off_t origin = ::lseek(fd, 0, SEEK_CUR);
-  if (origin < 0) return;
-  seek_ = [fd, origin](std::int64_t offset) {
-    if (::lseek(fd, origin + static_cast<off_t>(offset), SEEK_SET) < 0) throw ovra::sys_error(errno);
-  };
-}
-
-lex_buffer::lex_buffer(byte_reader reader, std::size_t block_size)
-    : reader_(std::move(reader)),
-      block_size_(block_size == 0 ? 1 : block_size),
-      data_(std::make_unique_for_overwrite<char[]>(2 * block_size_ + tail)),
-      capacity_(2 * block_size_ + tail) {
-  std::memset(data_.get(), 0, tail);
-}
-
-byte_reader lex_buffer::text_reader(std::string_view text) {
-  return [text](char* into, std::size_t size) mutable -> std::size_t {
-    std::size_t n = std::min(size, text.size());
-    std::memcpy(into, text.data(), n);
-    text.remove_prefix(n);
-    return n;
-  };
-}
-
 void lex_buffer::set_file_name(std::string name) {
   start_.file_name = name;
   current_.file_name = std::move(name);
-}
-
-int lex_buffer::byte_after_read(std::size_t i) {
-  while (begin_ + i >= end_ && !at_end_) read_block();
-  if (begin_ + i < end_) return static_cast<unsigned char>(data_[begin_ + i]);
-  return -1;
-}
-
-void lex_buffer::read_block() {
-  // Room for a block and the tail that follows the bytes read.
-  if (capacity_ - end_ < block_size_ + tail) {
-    // Only the match in progress is kept: everything before it is done with.
-    const std::size_t held = end_ - begin_;
-    if (capacity_ - held >= block_size_ + tail) {
-      std::memmove(data_.get(), data_.get() + begin_, held);
-    } else {
-      // Doubling keeps the copies of a long match linear in its length.
-      std::size_t capacity = std::max(2 * capacity_, held + block_size_ + tail);
-      std::unique_ptr<char[]> grown = std::make_unique_for_overwrite<char[]>(capacity);
-      std::memcpy(grown.get(), data_.get() + begin_, held);
-      data_ = std::move(grown);
-      capacity_ = capacity;
-    }
-    begin_ = 0;
-    end_ = held;
-  }
-  std::size_t got = reader_(data_.get() + end_, block_size_);
-  if (got == 0) at_end_ = true;
-  end_ += got;
-  // The NUL, and zeros behind it for the word-wide loads of skip_spaces.
-  std::memset(data_.get() + end_, 0, tail);
-}
-
-void lex_buffer::restart_at(std::int64_t offset) {
-  std::int64_t held_from = current_.offset - static_cast<std::int64_t>(begin_);
-  if (offset >= held_from && static_cast<std::size_t>(offset - held_from) <= end_) {
-    begin_ = static_cast<std::size_t>(offset - held_from);
-  } else {
-    // Only a seekable input ever drops bytes that a fall-back goes back to.
-    seek_(offset);
-    begin_ = end_ = 0;
-    at_end_ = false;
-    std::memset(data_.get(), 0, tail);
-  }
-  current_.offset = offset;
 }
 
 void new_line(lex_buffer& buffer) {
@@ -349,7 +257,7 @@ token_kind lex_buffer::give(std::size_t n, token_kind kind) {
   start_.line = current_.line;
   start_.line_start = current_.line_start;
   start_.offset = current_.offset;
-  lexeme_ = std::string_view(data_.get() + begin_, n);
+  lexeme_ = std::string_view(input_.data() + input_.match(), n);
   consume(n);
   return kind;
 }
@@ -368,7 +276,7 @@ std::size_t lex_buffer::identifier_length() {
   std::size_t n = 1;
   for (;;) {
     // Run over the letters and digits already read, without byte()'s checks.
-    const char* from = data_.get() + begin_;
+    const char* from = input_.data() + input_.match();
     const char* p = from + n;
     // The NUL after the bytes read stops the run at the latest there.
     while (extended_digits[static_cast<unsigned char>(*p)]) ++p;
@@ -441,18 +349,18 @@ std::size_t lex_buffer::number_length() {
 // its bytes are dropped as they are passed, the lexeme's first bytes kept aside.
 token_kind lex_buffer::string_token() {
   const std::int64_t start = current_.offset;
-  std::size_t dropped = 0;   // bytes of the match no longer held in data_
+  std::size_t dropped = 0;   // bytes of the match no longer held in the input
   std::size_t complete = 0;  // length of the longest complete literal, 0 when none
-  std::size_t i = 1;         // the next byte to examine, counted from begin_
+  std::size_t i = 1;         // the next byte to examine, counted from the match
   for (;;) {
     // Run over the bytes read up to a double quote or an LF.
-    const char* match = data_.get() + begin_;
+    const char* match = input_.data() + input_.match();
     const char* p = match + i;
-    const char* to = data_.get() + end_;
+    const char* to = input_.data() + input_.read_end();
     while (p < to && *p != '"' && *p != '\n') ++p;
     i = static_cast<std::size_t>(p - match);
     if (p == to) {
-      if (seek_ && i >= block_size_) {
+      if (input_.can_drop(i)) {
         if (dropped == 0) {
           long_string_.clear();
           long_string_.reserve(string_lexeme_limit);
@@ -478,10 +386,11 @@ token_kind lex_buffer::string_token() {
   std::size_t length = std::min(complete, string_lexeme_limit);
   std::string_view lexeme;
   if (dropped == 0) {
-    lexeme = std::string_view(data_.get() + begin_, length);
+    lexeme = std::string_view(input_.data() + input_.match(), length);
   } else {
-    // The bytes from the first still held (at begin_) to the lexeme's end.
-    if (length > long_string_.size()) long_string_.append(data_.get() + begin_, length - long_string_.size());
+    // The bytes from the first still held (at the match) to the lexeme's end.
+    if (length > long_string_.size())
+      long_string_.append(input_.data() + input_.match(), length - long_string_.size());
     lexeme = std::string_view(long_string_.data(), length);
   }
   return give_from(start, lexeme, start + static_cast<std::int64_t>(complete), token_kind::String_lit);
@@ -496,13 +405,13 @@ bool lex_buffer::skip_comment() {
   std::size_t i = 2;
   for (;;) {
     // Run over the bytes read up to a line end.
-    const char* match = data_.get() + begin_;
+    const char* match = input_.data() + input_.match();
     const char* p = match + i;
-    const char* to = data_.get() + end_;
+    const char* to = input_.data() + input_.read_end();
     while (p < to && *p != '\n' && *p != '\r') ++p;
     i = static_cast<std::size_t>(p - match);
     if (p < to) break;
-    if (seek_ && i >= block_size_) {
+    if (input_.can_drop(i)) {
       consume(i);
       i = 0;
     }
@@ -512,7 +421,7 @@ bool lex_buffer::skip_comment() {
       return false;
     }
   }
-  if (data_[begin_ + i] == '\r' && byte(i + 1) == '\n') ++i;
+  if (input_.data()[input_.match() + i] == '\r' && byte(i + 1) == '\n') ++i;
   consume(i + 1);
   new_line(*this);
   return true;
@@ -523,12 +432,12 @@ token_kind token(lex_buffer& buffer) {
     // Blanks and LF, the most frequent bytes, in a tight loop over what is read.
     // Locals only: a store through the buffer could alias the char data and
     // force every byte to be loaded again.
-    const char* data = buffer.data_.get();
-    const std::size_t run_start = buffer.begin_;
+    const char* data = buffer.input_.data();
+    const std::size_t run_start = buffer.input_.match();
     std::size_t at = run_start;
     std::size_t last_line_start = 0;  // just after the last LF met, 0 when none
     std::int64_t lines = 0;
-    // The NUL after the bytes read ends the loop at the latest at end_.
+    // The NUL after the bytes read ends the loop at the latest at read_end().
     byte_class first;
     for (;;) {
       // Spaces are most of the blanks: spare them the table.
@@ -555,7 +464,7 @@ token_kind token(lex_buffer& buffer) {
     }
     buffer.consume(at - run_start);
     // At the NUL after the bytes read, more must be read (or the input is over).
-    if (at == buffer.end_) {
+    if (at == buffer.input_.read_end()) {
       int c = buffer.byte(0);
       if (c < 0) return buffer.give(0, token_kind::Eof);
       first = classes[c];
@@ -564,12 +473,13 @@ token_kind token(lex_buffer& buffer) {
     if (first == byte_class::letter) {
       // Most words end on a byte read that is neither '.' nor '_': run over
       // them here, and leave the other cases to identifier_length.
-      const char* from = buffer.data_.get() + buffer.begin_;
+      const char* from = buffer.input_.data() + buffer.input_.match();
       const char* p = from + 1;
       // The NUL after the bytes read stops the run at the latest there.
       while (extended_digits[static_cast<unsigned char>(*p)]) ++p;
       std::size_t n = static_cast<std::size_t>(p - from);
-      if (*p == '.' || *p == '_' || buffer.begin_ + n == buffer.end_) n = buffer.identifier_length();
+      if (*p == '.' || *p == '_' || buffer.input_.match() + n == buffer.input_.read_end())
+        n = buffer.identifier_length();
       token_kind kind = buffer.give(n, token_kind::Ident);
       if (const token_kind* found = shapes.find(buffer.lexeme_)) kind = *found;
       return kind;
@@ -601,13 +511,13 @@ token_kind token(lex_buffer& buffer) {
       case byte_class::digit: {
         // Most numbers are plain digits ending on a byte read that cannot go
         // on with a number: run over them here, and leave the rest to number_length.
-        const char* from = buffer.data_.get() + buffer.begin_;
+        const char* from = buffer.input_.data() + buffer.input_.match();
         const char* p = from + 1;
         // The NUL after the bytes read stops the run at the latest there.
         while (classes[static_cast<unsigned char>(*p)] == byte_class::digit) ++p;
         std::size_t n = static_cast<std::size_t>(p - from);
         bool may_go_on = *p == '_' || *p == '.' || *p == '#' || *p == 'E' || *p == 'e';
-        if (may_go_on || buffer.begin_ + n == buffer.end_) n = buffer.number_length();
+        if (may_go_on || buffer.input_.match() + n == buffer.input_.read_end()) n = buffer.number_length();
         return buffer.give(n, token_kind::Number);
       }
       case byte_class::apostrophe:

@@ -5,12 +5,12 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
+
+#include "driver/read_buffer.h"
 
 namespace ovramake {
 
@@ -44,36 +44,38 @@ struct source_position {
   bool operator==(const source_position&) const = default;
 };
 
-/// Fills into with at most size bytes and gives how many; 0 only at the end of
-/// the input. Throws ovra::Sys_error on a read error.
-using byte_reader = std::function<std::size_t(char* into, std::size_t size)>;
-
 /// The tokenizer's input state over one source. It reads blocks as the
 /// tokenizer needs bytes and keeps only what the match in progress may still
 /// need, so that its memory does not grow with the source nor with its lines:
 /// blanks and comment text are dropped as they are passed, and on a regular
-/// file a fall-back reads the bytes behind it from the file again. Only a long
-/// identifier or number, whose bytes are its lexeme, and, on an input that
-/// cannot seek, a long comment or string line, are held whole.
+/// file a fall-back reads the bytes behind it from the file again, never past
+/// the end the scan met first. Only a long identifier or number, whose bytes
+/// are its lexeme, and, on an input that cannot seek, a long comment or string
+/// line, are held whole.
 class lex_buffer {
  public:
   /// Bytes read from the file at a time.
-  static constexpr std::size_t default_block_size = 64 * 1024;
+  static constexpr std::size_t default_block_size = read_buffer::default_block_size;
   /// The longest lexeme a String_lit has: a longer string literal's lexeme is
   /// its first string_lexeme_limit bytes, as nothing reads a string's text.
   static constexpr std::size_t string_lexeme_limit = 1024 * 1024;
 
   /// Reads the open file descriptor fd, which the caller owns and closes; a
   /// regular file is read again from the fall-back point after a fall-back.
-  explicit lex_buffer(int fd, std::size_t block_size = default_block_size);
+  explicit lex_buffer(int fd, std::size_t block_size = default_block_size) : input_(fd, block_size) {}
   /// Reads through reader, which cannot go back: the bytes a fall-back may
   /// need are held until the match is decided.
-  explicit lex_buffer(byte_reader reader, std::size_t block_size = default_block_size);
+  explicit lex_buffer(byte_reader reader, std::size_t block_size = default_block_size)
+      : input_(std::move(reader), nullptr, block_size) {}
+  /// Reads through reader, which seek moves to any offset already read: a
+  /// fall-back reads the bytes behind it again, as from a regular file.
+  lex_buffer(byte_reader reader, byte_seeker seek, std::size_t block_size = default_block_size)
+      : input_(std::move(reader), std::move(seek), block_size) {}
   lex_buffer(const lex_buffer&) = delete;
   lex_buffer& operator=(const lex_buffer&) = delete;
 
   /// A reader that gives text (which must outlive it), as if it were a file.
-  static byte_reader text_reader(std::string_view text);
+  static byte_reader text_reader(std::string_view text) { return ovramake::text_reader(text); }
 
   /// The bytes of the last token given, case kept (a String_lit's cut to
   /// string_lexeme_limit); valid until the next token.
@@ -86,7 +88,7 @@ class lex_buffer {
   void set_file_name(std::string name);
   /// The bytes of memory held for the input and the lexemes, which never shrink:
   /// the most the scan has needed so far.
-  std::size_t held_bytes() const { return capacity_ + long_string_.capacity(); }
+  std::size_t held_bytes() const { return input_.held_bytes() + long_string_.capacity(); }
 
  private:
   friend token_kind token(lex_buffer& buffer);
@@ -94,23 +96,17 @@ class lex_buffer {
 
   // Byte i of the match in progress (counted from its first byte), reading
   // more of the input when needed; -1 past the end of the input.
-  int byte(std::size_t i) {
-    if (begin_ + i < end_) [[likely]]
-      return static_cast<unsigned char>(data_[begin_ + i]);
-    return byte_after_read(i);
-  }
-  int byte_after_read(std::size_t i);
-  // Moves the held bytes to the front, growing the buffer when they fill it,
-  // and reads one more block.
-  void read_block();
+  int byte(std::size_t i) { return input_.byte(i); }
   // Ends the match in progress after its first n bytes.
   void consume(std::size_t n) {
-    begin_ += n;
+    input_.consume(n);
     current_.offset += static_cast<std::int64_t>(n);
   }
-  // Makes the next match start at offset, which is not past the bytes read:
-  // from the bytes held when they reach back to it, else from the input again.
-  void restart_at(std::int64_t offset);
+  // Makes the next match start at offset, which is not past the bytes read.
+  void restart_at(std::int64_t offset) {
+    input_.restart_at(offset);
+    current_.offset = offset;
+  }
   token_kind give(std::size_t n, token_kind kind);
   // Gives a token of this lexeme that started at offset start (on the current
   // line), the next match starting at offset next.
@@ -122,21 +118,11 @@ class lex_buffer {
   token_kind string_token();
   bool skip_comment();
 
-  byte_reader reader_;
-  // Moves reader_ to an offset of the input; empty when the input cannot seek.
-  std::function<void(std::int64_t)> seek_;
-  std::size_t block_size_;
-  // The bytes held, then a NUL that ends the scanning loops, then 7 more;
-  // not zero-filled, so that a small file touches only the pages it fills.
-  std::unique_ptr<char[]> data_;
-  std::size_t capacity_;
-  std::size_t begin_ = 0;  // first byte of the match in progress
-  std::size_t end_ = 0;    // end of the bytes read
-  bool at_end_ = false;
+  read_buffer input_;
   // No line end lies from this offset to the end of the input (a comment
   // found none): every later "--" is two Other tokens at once.
   std::int64_t no_line_end_from_ = INT64_MAX;
-  // The lexeme of a string literal whose first bytes were dropped from data_.
+  // The lexeme of a string literal whose first bytes were dropped from the input.
   std::string long_string_;
   std::string_view lexeme_;
   source_position start_;

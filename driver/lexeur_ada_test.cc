@@ -5,10 +5,12 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -389,6 +391,13 @@ scan_summary summary_of(lex_buffer& buffer) {
   }
 }
 
+// Words of four bytes, "mot ", up to at least bytes.
+std::string words(std::size_t bytes) {
+  std::string text;
+  while (text.size() < bytes) text += "mot ";
+  return text;
+}
+
 // Lines far longer than a block and than the longest string lexeme kept. The
 // scan of each must give the same tokens through every input and block size,
 // in linear time, and on a regular file hold no more than a few blocks (and the
@@ -396,11 +405,6 @@ scan_summary summary_of(lex_buffer& buffer) {
 TEST(Lexeur_ada, LongLinesOfEveryShape) {
   const std::size_t size = 3 * lex_buffer::string_lexeme_limit;
   const std::size_t limit = lex_buffer::string_lexeme_limit;
-  auto words = [](std::size_t bytes) {
-    std::string text;
-    while (text.size() < bytes) text += "mot ";
-    return text;
-  };
   const std::string long_string = "\"" + std::string(size, 'c') + "\"";
   const std::string limit_string = "\"" + std::string(limit - 2, 'c') + "\"";
   struct shape {
@@ -452,6 +456,61 @@ TEST(Lexeur_ada, LongLinesOfEveryShape) {
         std::size_t most = 4 * lex_buffer::default_block_size + (sh.holds_a_string ? limit : 0);
         EXPECT_LE(buffer.held_bytes(), most) << sh.name << ", blocks of " << block;
       });
+    }
+  }
+}
+
+// A source written to while it is read, which seeks like a regular file: each
+// time the reader meets the end of the text, the next version, when there is
+// one, takes its place.
+struct changing_source {
+  std::vector<std::string> versions;
+  std::size_t version = 0;
+  std::size_t at = 0;
+};
+
+// The scan reads one version of its source: neither what is written past the
+// end it met first nor, once a read found the source shorter, what is written
+// past that, even where a fall-back reads the bytes behind it again.
+TEST(Lexeur_ada, SourceWrittenDuringTheScanIsScannedAsItWasAtItsEnd) {
+  const std::size_t size = 3 * lex_buffer::default_block_size;
+  const std::string comment = "x\n-- " + words(size);
+  const std::string string = "x := \"" + words(size);
+  const std::string appended = "\nprocedure Autre is\nbegin\n   null;\nend Autre;\n";
+  // A comment holding a string, neither closed: a second fall-back after the first.
+  const std::string both = comment + "\"" + words(size);
+  const std::string shrunk = both.substr(0, both.size() - size / 3);
+  struct change {
+    std::string name;
+    std::vector<std::string> versions;
+    const std::string& scanned;
+  };
+  const change changes[] = {
+      {"comment without line end, appended to", {comment, comment + appended}, comment},
+      {"string without closing quote, appended to", {string, string + appended}, string},
+      {"cut short, then appended to past its first end", {both, shrunk, both + appended}, shrunk},
+  };
+  for (const change& c : changes) {
+    lex_buffer alone(lex_buffer::text_reader(c.scanned));
+    const scan_summary expected = summary_of(alone);
+    for (std::size_t block : {std::size_t{7}, std::size_t{4096}, lex_buffer::default_block_size}) {
+      auto source = std::make_shared<changing_source>(changing_source{c.versions});
+      auto read = [source](char* into, std::size_t size_asked) -> std::size_t {
+        const std::string& text = source->versions[source->version];
+        std::size_t n = source->at < text.size() ? std::min(size_asked, text.size() - source->at) : 0;
+        if (n == 0) {
+          if (source->version + 1 < source->versions.size()) ++source->version;
+          return 0;
+        }
+        std::memcpy(into, text.data() + source->at, n);
+        source->at += n;
+        return n;
+      };
+      auto seek = [source](std::int64_t offset) { source->at = static_cast<std::size_t>(offset); };
+      lex_buffer buffer(read, seek, block);
+      EXPECT_EQ(summary_of(buffer), expected) << c.name << ", blocks of " << block;
+      // Every change was made while the scan ran.
+      EXPECT_EQ(source->version + 1, c.versions.size()) << c.name << ", blocks of " << block;
     }
   }
 }

@@ -33,12 +33,6 @@ std::vector<std::string> stub_args(const std::string& exe, const std::string& so
   return args;
 }
 
-/// The log line less its stamp and date, which are checked apart.
-std::string without_time(const std::string& line) {
-  size_t second_hash = line.find('#', line.find('#') + 1);
-  return second_hash == std::string::npos ? line : line.substr(second_hash + 1);
-}
-
 class Driver : public Driver_test {};
 
 TEST_F(Driver, CompileLogsOneLineAndEndsWithTheCompilerStatus) {
