@@ -8,6 +8,15 @@ File_descriptor::~File_descriptor() {
   if (fd_ >= 0) ::close(fd_);
 }
 
+File_descriptor& File_descriptor::operator=(File_descriptor&& other) noexcept {
+  if (this != &other) {
+    close();
+    fd_ = other.fd_;
+    other.fd_ = -1;
+  }
+  return *this;
+}
+
 int File_descriptor::close() {
   const int fd = fd_;
   fd_ = -1;

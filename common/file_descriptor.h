@@ -10,7 +10,8 @@ class File_descriptor {
   explicit File_descriptor(int fd) : fd_(fd) {}
   ~File_descriptor();
   File_descriptor(File_descriptor&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
-  File_descriptor& operator=(File_descriptor&&) = delete;
+  /// Closes the descriptor owned, if any, and takes other's.
+  File_descriptor& operator=(File_descriptor&& other) noexcept;
   File_descriptor(const File_descriptor&) = delete;
   File_descriptor& operator=(const File_descriptor&) = delete;
 

@@ -1,20 +1,21 @@
 #include "setup/emacs_block.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string_view>
 #include <utility>
 
 #include "common/error.h"
-#include "common/file_descriptor.h"
 #include "common/write_all.h"
 #include "setup/abort.h"
 #include "setup/startup_values.h"
+#include "setup/whole_file.h"
 
 namespace setup {
 namespace {
@@ -71,35 +72,14 @@ std::size_t expected_size(int fd) {
   return static_cast<std::size_t>(status.st_size);
 }
 
+/// The permission bits of the file at path, when there is one.
+std::optional<mode_t> permissions_of(const std::string& path) {
+  struct stat status;
+  if (path.empty() || ::stat(path.c_str(), &status) != 0) return std::nullopt;
+  return status.st_mode & 0777;
+}
+
 }  // namespace
-
-std::string_view Line_buffer::const_iterator::operator*() const {
-  const std::size_t feed = bytes_->find('\n', begin_);
-  return std::string_view(*bytes_).substr(begin_, feed - begin_);
-}
-
-Line_buffer::const_iterator& Line_buffer::const_iterator::operator++() {
-  begin_ = bytes_->find('\n', begin_) + 1;
-  return *this;
-}
-
-Line_buffer::const_iterator Line_buffer::const_iterator::operator++(int) {
-  const const_iterator was = *this;
-  ++*this;
-  return was;
-}
-
-Line_buffer::const_iterator& Line_buffer::const_iterator::operator--() {
-  // The previous line's line feed stands just before this line.
-  begin_ = line_begin(*bytes_, begin_ - 1);
-  return *this;
-}
-
-Line_buffer::const_iterator Line_buffer::const_iterator::operator--(int) {
-  const const_iterator was = *this;
-  --*this;
-  return was;
-}
 
 Line_buffer::Line_buffer(const Lines& lines) {
   for (const auto& line : lines) push_back(line);
@@ -119,23 +99,7 @@ void Line_buffer::push_back(std::string_view line) {
 
 std::string Line_buffer::take_bytes() && { return std::exchange(bytes_, {}); }
 
-std::size_t Line_buffer::size() const { return static_cast<std::size_t>(std::ranges::count(bytes_, '\n')); }
-
 bool Line_buffer::last_line_empty() const { return bytes_ == "\n" || bytes_.ends_with("\n\n"); }
-
-bool operator==(const Line_buffer& buffer, const Lines& lines) {
-  return std::equal(buffer.begin(), buffer.end(), lines.begin(), lines.end());
-}
-
-Lines_last_first::Lines_last_first(const Lines& last_first) {
-  for (auto line = last_first.rbegin(); line != last_first.rend(); ++line) lines_.push_back(*line);
-}
-
-Lines_last_first::operator Lines() const {
-  Lines last_first;
-  for (auto line = lines_.end(); line != lines_.begin();) last_first.emplace_back(*--line);
-  return last_first;
-}
 
 Lines bloc(int year) {
   const Startup_values& v = startup_values();
@@ -247,16 +211,18 @@ Line_buffer remove_block(bool inside, Lines kept, Lines_last_first lines) {
   return outside;
 }
 
-void create(const ui_callbacks& ui, const std::string& path, std::span<const Line_buffer> blocks) {
+void create(const ui_callbacks& ui, const std::string& path, std::span<const Line_buffer> blocks,
+            const std::string& previous) {
   try {
-    ovra::File_descriptor file(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
-    if (!file.valid()) throw ovra::sys_error(path, errno);
-    Block_writer writer(file.get());
+    Whole_file file(path, permissions_of(previous));
+    Block_writer writer(file.fd());
     for (const auto& block : blocks) writer.write_block(block);
     writer.flush();
-    if (file.close() != 0) throw ovra::sys_error(errno);
+    file.commit();
   } catch (const ovra::Sys_error& error) {
     ui.error("L'écriture du fichier " + path + " a échoué :\n" + error.message() + "\n");
+    // The previous file goes back in place; should that fail too, it is still whole where it was moved.
+    if (!previous.empty()) ::rename(previous.c_str(), path.c_str());
     abort(ui);
   }
 }

@@ -3,8 +3,6 @@
 // reading a file's lines, removing old blocks, and writing the file anew.
 // Lines are byte strings without their line feed; no encoding is applied.
 
-#include <cstddef>
-#include <iterator>
 #include <span>
 #include <string>
 #include <string_view>
@@ -15,45 +13,14 @@
 
 namespace setup {
 
-/// Lines held one by one, in the order that each operation states.
+/// Lines held one by one, first line first.
 using Lines = std::vector<std::string>;
 
-/// Lines held end to end in one byte string, each followed by its line feed, first line
-/// first: a file's lines take about the file's size, however many or long they are.
-/// Move-only, so that a file's worth of bytes is never copied by accident.
+/// Lines held end to end in one byte string, first line first, each followed by its line feed:
+/// a file's lines take about the file's size, however many or long they are. Move-only, so that
+/// a file's worth of bytes is never copied by accident.
 class Line_buffer {
  public:
-  /// Visits the lines, without copying them, as views into the buffer.
-  class const_iterator {
-   public:
-    using iterator_category = std::bidirectional_iterator_tag;
-    using value_type = std::string_view;
-    using difference_type = std::ptrdiff_t;
-    using pointer = void;
-    using reference = std::string_view;
-
-    /// An iterator that visits nothing.
-    const_iterator() = default;
-    /// The line that starts at offset begin of bytes; bytes.size() is the end.
-    const_iterator(const std::string& bytes, std::size_t begin) : bytes_(&bytes), begin_(begin) {}
-    /// The line, without its line feed.
-    std::string_view operator*() const;
-    /// Moves to the next line.
-    const_iterator& operator++();
-    /// Moves to the next line; gives the iterator as it was.
-    const_iterator operator++(int);
-    /// Moves to the previous line.
-    const_iterator& operator--();
-    /// Moves to the previous line; gives the iterator as it was.
-    const_iterator operator--(int);
-    /// Whether both stand at the same line of the same buffer.
-    bool operator==(const const_iterator&) const = default;
-
-   private:
-    const std::string* bytes_ = nullptr;
-    std::size_t begin_ = 0;
-  };
-
   /// No line.
   Line_buffer() = default;
   /// The lines, first line first.
@@ -63,47 +30,34 @@ class Line_buffer {
   Line_buffer(const Line_buffer&) = delete;
   Line_buffer& operator=(const Line_buffer&) = delete;
 
-  /// The lines of bytes in a file's form: the line feed of a last line that lacks one is added.
+  /// The lines of a file's bytes: the line feed of a last line that lacks one is added.
   static Line_buffer of_bytes(std::string bytes);
   /// Adds line (which holds no line feed) after the last line.
   void push_back(std::string_view line);
 
-  /// Every line followed by its line feed: the bytes to write to a file.
+  /// Every line followed by its line feed, first line first: the bytes to write to a file.
   const std::string& bytes() const { return bytes_; }
-  /// Gives up the bytes, every line followed by its line feed; no line is left.
+  /// Gives up the bytes, as bytes() gives them; no line is left.
   std::string take_bytes() &&;
   /// Whether there is no line.
   bool empty() const { return bytes_.empty(); }
-  /// The number of lines (counted: one pass over the bytes).
-  std::size_t size() const;
   /// Whether there is a last line and it is empty.
   bool last_line_empty() const;
-
-  /// The first line.
-  const_iterator begin() const { return {bytes_, 0}; }
-  /// Past the last line.
-  const_iterator end() const { return {bytes_, bytes_.size()}; }
-
-  /// Whether both hold the same lines in the same order.
-  friend bool operator==(const Line_buffer& buffer, const Lines& lines);
 
  private:
   std::string bytes_;
 };
 
-/// A file's lines seen last line first, as read_lines gives them, held in a Line_buffer.
+/// A file's lines as read_lines gives them: held in file order in a Line_buffer, and walked
+/// last line first by remove_block, which starts from the end of the bytes.
 class Lines_last_first {
  public:
   /// No line.
   Lines_last_first() = default;
-  /// The lines of file_order, to be seen last line first.
+  /// The lines of file_order, to be walked last line first.
   explicit Lines_last_first(Line_buffer file_order) : lines_(std::move(file_order)) {}
-  /// Lines held one by one, last line first.
-  Lines_last_first(const Lines& last_first);
 
-  /// Every line copied, last line first.
-  operator Lines() const;
-  /// Gives up the lines, first line first.
+  /// Gives up the lines, in file order.
   Line_buffer file_order() && { return std::move(lines_); }
 
  private:
@@ -120,20 +74,25 @@ bool is_start_line(std::string_view line);
 /// Whether line holds the end keyword.
 bool is_end_line(std::string_view line);
 
-/// Every line of the open descriptor fd up to its end, last line first; bytes
+/// Every line of the open descriptor fd up to its end, to be walked last line first; bytes
 /// after the last line feed make one more line. Carriage returns stay in the
 /// lines. Does not close fd. Throws ovra::Sys_error (the reason alone) when a read fails.
 Lines_last_first read_lines(int fd);
 
-/// Walks lines (last line first) backwards and gives the lines outside every
+/// Walks lines from the last line to the first and gives the lines outside every
 /// marked block, first line first, followed by kept; they stay in the storage of
 /// lines. Throws ovra::Failure with one of four messages on a malformed marker.
 Line_buffer remove_block(bool inside, Lines kept, Lines_last_first lines);
 
-/// Writes the file at path afresh (0666 less the umask when created) from blocks,
-/// one empty line between two blocks unless the last line written was empty.
-/// On a system error, shows it through ui.error and calls abort: returns only on success.
-void create(const ui_callbacks& ui, const std::string& path, std::span<const Line_buffer> blocks);
+/// Writes the file at path afresh from blocks, one empty line between two blocks unless the
+/// last line written was empty. The file is replaced whole (Whole_file): path holds either what
+/// it held or the complete new file; a link at path is written through. previous, when not
+/// empty, is where the file that the new one replaces was moved: the new file gets its
+/// permission bits, and it is moved back to path when the write fails. Otherwise the new file
+/// keeps the bits of the file at path, or gets 0666 less the umask. On a system error, shows it
+/// through ui.error and calls abort: returns only on success.
+void create(const ui_callbacks& ui, const std::string& path, std::span<const Line_buffer> blocks,
+            const std::string& previous = {});
 
 /// create with blocks of lines held one by one.
 void create(const ui_callbacks& ui, const std::string& path, const std::vector<Lines>& blocks);

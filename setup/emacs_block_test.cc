@@ -2,14 +2,20 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <optional>
 
 #include "common/error.h"
 #include "common/file_descriptor.h"
 #include "setup/startup_values.h"
+#include "testsupport/child.h"
 #include "testsupport/process.h"
 #include "testsupport/recording_ui.h"
 
@@ -26,17 +32,27 @@ class EmacsBlockTest : public ::testing::Test {
   void SetUp() override { set_startup_values(compute_startup_values({"/nowhere", false})); }
 };
 
-/// Lines in file order turned into the last-first order of read_lines.
-Lines last_first(Lines lines) {
-  std::reverse(lines.begin(), lines.end());
+/// Lines in file order, as read_lines gives them for remove_block's walk from the last.
+Lines_last_first last_first(const Lines& file_order) { return Lines_last_first(Line_buffer(file_order)); }
+
+/// The lines held, first line first, one by one.
+Lines lines_of(const Line_buffer& buffer) {
+  Lines lines;
+  const std::string& bytes = buffer.bytes();
+  for (std::size_t begin = 0; begin < bytes.size();) {
+    const std::size_t feed = bytes.find('\n', begin);
+    lines.push_back(bytes.substr(begin, feed - begin));
+    begin = feed + 1;
+  }
   return lines;
 }
 
+/// The lines that read_lines gives for a file of content, in file order.
 Lines read_content(const std::string& content) {
   const std::string path = temp_dir("read") + "/f";
   write_file(path, content);
   ovra::File_descriptor file(::open(path.c_str(), O_RDONLY));
-  return read_lines(file.get());
+  return lines_of(read_lines(file.get()).file_order());
 }
 
 TEST_F(EmacsBlockTest, BlocHasTheThirtyOneLines) {
@@ -114,7 +130,7 @@ TEST_F(EmacsBlockTest, MarkerTestsLookForTheLowerCaseKeywordAnywhere) {
   }
 }
 
-TEST_F(EmacsBlockTest, ReadLinesGivesByteLinesLastFirst) {
+TEST_F(EmacsBlockTest, ReadLinesGivesByteLines) {
   struct Case {
     std::string content;
     Lines file_order;
@@ -133,7 +149,7 @@ TEST_F(EmacsBlockTest, ReadLinesGivesByteLinesLastFirst) {
       {std::string("\xe9t\xc3\xa9\0z\n", 7), {std::string("\xe9t\xc3\xa9\0z", 6)}},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(read_content(c.content), last_first(c.file_order)) << ovra::quoted_literal(c.content);
+    EXPECT_EQ(read_content(c.content), c.file_order) << ovra::quoted_literal(c.content);
   }
 }
 
@@ -148,7 +164,7 @@ TEST_F(EmacsBlockTest, ReadLinesKeepsLinesAcrossReadChunks) {
   file_order.push_back(long_line);
   content += long_line + "\n" + long_line;
   file_order.push_back(long_line);
-  EXPECT_EQ(read_content(content), last_first(file_order));
+  EXPECT_EQ(read_content(content), file_order);
 }
 
 TEST_F(EmacsBlockTest, ReadLinesOfAFolderFailsWithTheReasonAlone) {
@@ -183,9 +199,10 @@ TEST_F(EmacsBlockTest, RemoveBlockKeepsTheLinesOutsideEveryBlock) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(remove_block(false, {}, last_first(c.file_order)), c.expected);
+    EXPECT_EQ(lines_of(remove_block(false, {}, last_first(c.file_order))), c.expected);
   }
-  EXPECT_EQ(remove_block(false, {"k1", "k2"}, last_first({"a", s, e, "b"})), (Lines{"a", "b", "k1", "k2"}));
+  EXPECT_EQ(lines_of(remove_block(false, {"k1", "k2"}, last_first({"a", s, e, "b"}))),
+            (Lines{"a", "b", "k1", "k2"}));
 }
 
 TEST_F(EmacsBlockTest, RemoveBlockNamesTheFirstMalformedMarkerFromTheEnd) {
@@ -222,7 +239,7 @@ TEST_F(EmacsBlockTest, RemoveBlockWalksAMillionLines) {
   Lines file_order(1000000, "(setq x 1)");
   file_order[10] = ";; ada-ovra-start";
   file_order[999990] = ";; ada-ovra-end";
-  EXPECT_EQ(remove_block(false, {}, last_first(file_order)).size(), 1000000u - 999981u);
+  EXPECT_EQ(lines_of(remove_block(false, {}, last_first(file_order))).size(), 1000000u - 999981u);
 }
 
 TEST_F(EmacsBlockTest, RewriteOfAReadFileKeepsTheBytesOutsideTheBlocks) {
@@ -334,6 +351,129 @@ TEST_F(EmacsBlockTest, CreateShowsTheErrorAndAborts) {
         "error:Contacter votre encadrant.\n",
     };
     EXPECT_EQ(ui.transcript(), expected);
+  }
+}
+
+/// The names in folder, sorted.
+std::vector<std::string> names_in(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST_F(EmacsBlockTest, CreateReplacesTheFileWholeWithItsPermissions) {
+  const std::string folder = temp_dir("whole");
+  const std::string path = folder + "/.emacs";
+  const mode_t saved = umask(022);
+  Recording_ui ui;
+  write_file(path, "(private)\n", 0600);
+  create(ui.callbacks(), path, {{"a"}});
+  struct stat status;
+  ASSERT_EQ(stat(path.c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 07777, 0600u) << "a private file stays private";
+
+  // The sequence moves the file aside first: the new one takes the bits of the moved file.
+  ASSERT_EQ(chmod(path.c_str(), 0640), 0);
+  ASSERT_EQ(rename(path.c_str(), (folder + "/.emacs-copie").c_str()), 0);
+  const Line_buffer blocks[] = {Line_buffer(Lines{"b"})};
+  create(ui.callbacks(), path, blocks, folder + "/.emacs-copie");
+  umask(saved);
+  ASSERT_EQ(stat(path.c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 07777, 0640u);
+  EXPECT_EQ(read_file(path), "b\n");
+  EXPECT_EQ(read_file(folder + "/.emacs-copie"), "a\n");
+  EXPECT_EQ(names_in(folder), (std::vector<std::string>{".emacs", ".emacs-copie"}))
+      << "no temporary file left";
+  EXPECT_TRUE(ui.transcript().empty());
+}
+
+TEST_F(EmacsBlockTest, CreateWritesThroughALink) {
+  const std::string folder = temp_dir("link");
+  const std::string path = folder + "/.emacs";
+  ASSERT_EQ(symlink("real/.emacs", path.c_str()), 0);
+  std::filesystem::create_directory(folder + "/real");
+  Recording_ui ui;
+  create(ui.callbacks(), path, {{"a"}});
+  EXPECT_TRUE(std::filesystem::is_symlink(path));
+  EXPECT_EQ(read_file(folder + "/real/.emacs"), "a\n");
+
+  // A link into a missing folder fails as the open of any missing folder's file does.
+  std::filesystem::remove_all(folder + "/real");
+  try {
+    create(ui.callbacks(), path, {{"a"}});
+    ADD_FAILURE() << "create returned";
+  } catch (const ovra::Failure&) {
+  }
+  ASSERT_FALSE(ui.transcript().empty());
+  EXPECT_EQ(ui.transcript().front(),
+            "error:L'écriture du fichier " + path + " a échoué :\n" + path + ": No such file or directory\n");
+  EXPECT_TRUE(std::filesystem::is_symlink(path));
+  EXPECT_EQ(names_in(folder), std::vector<std::string>{".emacs"});
+}
+
+/// What a file holds, "missing", or its size when it is long.
+std::string held(const std::string& path) {
+  const auto content = read_file(path);
+  if (!content) return "missing";
+  return content->size() < 100 ? *content : std::to_string(content->size()) + " bytes";
+}
+
+/// How a write of the new file is stopped: the file-size limit either fails the write or kills
+/// the process in the middle of it.
+enum class Stop { write_fails, killed };
+
+TEST_F(EmacsBlockTest, FailedOrKilledWriteLeavesTheOldFileWhole) {
+  struct Case {
+    const char* name;
+    Stop stop;
+    bool moved_aside;   // the sequence's rewrite: the old file moved to the backup first
+    const char* emacs;  // what .emacs then holds; nullptr: missing
+    const char* copie;  // what .emacs-copie then holds; nullptr: missing
+  };
+  const std::vector<Case> cases = {
+      {"write fails in place", Stop::write_fails, false, "(setq mine t)\n", nullptr},
+      {"write fails after the move: moved back", Stop::write_fails, true, "(setq mine t)\n", nullptr},
+      {"killed in place", Stop::killed, false, "(setq mine t)\n", nullptr},
+      {"killed after the move", Stop::killed, true, nullptr, "(setq mine t)\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string folder = temp_dir("stopped");
+    const std::string path = folder + "/.emacs";
+    const std::string copie = folder + "/.emacs-copie";
+    write_file(path, "(setq mine t)\n");
+    const auto child = ovra::testing::run_in_child([&] {
+      if (c.moved_aside && rename(path.c_str(), copie.c_str()) != 0) return 3;
+      // Past 4 KiB a write fails with EFBIG, or the process dies of SIGXFSZ.
+      std::signal(SIGXFSZ, c.stop == Stop::write_fails ? SIG_IGN : SIG_DFL);
+      const rlimit limit{4096, 4096};
+      if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return 4;
+      Recording_ui ui;
+      const Line_buffer blocks[] = {Line_buffer(Lines(1000, "(setq a-long-line-of-settings t)"))};
+      try {
+        create(ui.callbacks(), path, blocks, c.moved_aside ? copie : std::string());
+      } catch (const ovra::Failure&) {
+        for (const auto& entry : ui.transcript()) std::printf("%s|", entry.c_str());
+        return 1;
+      }
+      return 0;
+    });
+    if (c.stop == Stop::write_fails) {
+      EXPECT_EQ(child.status, 1) << child.err;
+      EXPECT_EQ(child.out, "error:L'écriture du fichier " + path +
+                               " a échoué :\nFile too large\n|error:Abandon : l'installation n'est pas "
+                               "terminée !\n|error:Contacter votre encadrant.\n|");
+    } else {
+      EXPECT_EQ(child.status, 128 + SIGXFSZ) << child.err;
+    }
+    EXPECT_EQ(held(path), c.emacs ? c.emacs : "missing");
+    EXPECT_EQ(held(copie), c.copie ? c.copie : "missing");
+    if (c.stop == Stop::write_fails) {
+      EXPECT_EQ(names_in(folder), std::vector<std::string>{".emacs"}) << "no temporary file left";
+    }
   }
 }
 

@@ -102,7 +102,7 @@ void update_start_up_file(const ui_callbacks& ui, const Startup_values& v, int y
 
   ui.print("Écriture de " + v.emacs);
   const Line_buffer blocks[] = {std::move(kept), Line_buffer(bloc(year))};
-  create(ui, v.emacs, blocks);
+  create(ui, v.emacs, blocks, v.emacscopie);
   ui.ok();
 }
 

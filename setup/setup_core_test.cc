@@ -11,6 +11,8 @@
 
 #include <cerrno>
 #include <climits>
+#include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -380,6 +382,34 @@ TEST_F(SetupCoreTest, UnwritableHomeStopsTheRenaming) {
   ASSERT_GE(run.transcript.size(), tail.size());
   EXPECT_EQ(Transcript(run.transcript.end() - 4, run.transcript.end()), tail);
   EXPECT_EQ(read_file(emacs()), "(a)\n");
+}
+
+TEST_F(SetupCoreTest, FailedRewritePutsTheStartUpFileBack) {
+  std::string original;
+  for (int i = 0; i < 300; ++i) original += "(setq mine-" + std::to_string(i) + " t)\n";
+  write_file(emacs(), original, 0600);
+  write_file(copie(), "previous backup");
+  // The new file, as long as the old one and the block, cannot be written past the file-size limit.
+  const ovra::testing::Child_result child = ovra::testing::run_in_child([] {
+    std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{4096, 4096};
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return 3;
+    const Sequence_run run = run_sequence({2});
+    for (const auto& entry : run.transcript) std::printf("%s|", entry.c_str());
+    std::printf("%s", run.outcome.c_str());
+    return 0;
+  });
+  ASSERT_EQ(child.status, 0) << child.err;
+  const std::string tail = "print:Création de " + copie() + "|ok|print:Écriture de " + emacs() +
+                           "|error:L'écriture du fichier " + emacs() + " a échoué :\nFile too large\n|" +
+                           kAbandon + "|" + kContact + "|Failure: L'installation a échoué.";
+  EXPECT_TRUE(child.out.ends_with(tail)) << child.out;
+  EXPECT_EQ(read_file(emacs()), original);
+  EXPECT_FALSE(read_file(copie()).has_value())
+      << "the previous backup went first, as when the renaming fails";
+  for (const auto& entry : std::filesystem::directory_iterator(home_)) {
+    EXPECT_EQ(entry.path().filename().string().find(".emacs."), std::string::npos) << entry.path();
+  }
 }
 
 TEST_F(SetupCoreTest, UnreadableStartUpFileNamesThePath) {

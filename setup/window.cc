@@ -5,8 +5,11 @@
 #include "setup/window.h"
 
 #include <gtk/gtk.h>
+#include <stdio_ext.h>
 
+#include <algorithm>
 #include <cstddef>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -95,8 +98,11 @@ std::string valid_utf8(std::string_view text) {
 /// The progress text of the main window: where `append` and `wappend` write.
 class Progress_text {
  public:
-  /// Writes into the view's buffer; keeps the view alive as long as it is needed.
-  explicit Progress_text(GtkTextView* view) : view_(static_cast<GtkTextView*>(g_object_ref(view))) {}
+  /// Writes into the view's buffer, and keeps the end of the text in sight in the scrolled
+  /// area; keeps both alive as long as they are needed.
+  Progress_text(GtkTextView* view, GtkScrolledWindow* scrolled)
+      : view_(static_cast<GtkTextView*>(g_object_ref(view))),
+        scrolled_(static_cast<GtkScrolledWindow*>(g_object_ref(scrolled))) {}
 
   /// Inserts text at the buffer's insertion point and gives it the tags, in order.
   void append(const Tag_list& tags, std::string_view text) const {
@@ -115,7 +121,8 @@ class Progress_text {
   }
 
   /// `append`, then runs non-blocking iterations of the main loop until the work that the
-  /// insertion queued has been handled, so that the text is on screen when this returns.
+  /// insertion queued has been handled, and scrolls to the end of the text, so that the
+  /// text is on screen when this returns.
   void wappend(const Tag_list& tags, std::string_view text) const {
     append(tags, text);
     // When nothing is ready at all (an empty text, the window gone), each iteration returns
@@ -124,6 +131,15 @@ class Progress_text {
     while (!g_main_context_iteration(nullptr, FALSE)) {
       if (++empty == max_empty_iterations) return;
     }
+    run_pending();
+    // The text that tells the student what to do comes last: once the view knows the new
+    // height of the text, it is brought into sight, and drawn there.
+    if (scroll_to_end()) run_pending();
+  }
+
+ private:
+  /// Runs non-blocking iterations while work is pending, a bounded number of them.
+  static void run_pending() {
     // One iteration handles only the sources of the highest priority that are ready: the
     // insertion spreads its work over resize, redraw and line validation, each a source of
     // its own, and the text is drawn only once all of them have run.
@@ -132,8 +148,19 @@ class Progress_text {
     }
   }
 
- private:
+  /// Scrolls the text area to its bottom; whether it moved.
+  bool scroll_to_end() const {
+    GtkAdjustment* adjustment = gtk_scrolled_window_get_vadjustment(scrolled_.get());
+    const gdouble bottom =
+        std::max(gtk_adjustment_get_lower(adjustment),
+                 gtk_adjustment_get_upper(adjustment) - gtk_adjustment_get_page_size(adjustment));
+    if (gtk_adjustment_get_value(adjustment) == bottom) return false;
+    gtk_adjustment_set_value(adjustment, bottom);
+    return true;
+  }
+
   Object_ref<GtkTextView> view_;
+  Object_ref<GtkScrolledWindow> scrolled_;
 };
 
 /// The four tag lists of the progress text.
@@ -156,10 +183,17 @@ struct Option_toggle {
   int index = 0;
 };
 
+/// Writes one trace line on standard output at once. A line that cannot be written (standard
+/// output on a full disk) is dropped, and the next one is tried: the window matters more.
 void trace(std::string_view line) {
-  ovra::print(line);
-  ovra::print("\n");
-  ovra::flush_stdout();
+  try {
+    ovra::print(line);
+    ovra::print("\n");
+    ovra::flush_stdout();
+  } catch (const ovra::Sys_error&) {
+    __fpurge(stdout);
+    std::clearerr(stdout);
+  }
 }
 
 void stop_main_loop(gpointer data) {
@@ -344,7 +378,7 @@ void main(int& argc, char**& argv) {
   g_object_set(close_button, "has-default", TRUE, nullptr);
   trace("INIT-8");
 
-  const Progress_text text(GTK_TEXT_VIEW(view));
+  const Progress_text text(GTK_TEXT_VIEW(view), GTK_SCROLLED_WINDOW(scrolled));
   trace("INIT-9");
 
   const Tag_lists tags = make_tags(buffer.get());

@@ -1,9 +1,12 @@
 // The real set-up window on a private X server, driven with the keyboard as a student would.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -113,7 +116,8 @@ class Setup_window : public ::testing::Test {
 
   /// Starts the set-up program on the private display and waits for its main window;
   /// programs in path_first, when given, come before the usual ones.
-  void start(const std::string& path_first = "") {
+  /// Standard output goes to stdout_path when given.
+  void start(const std::string& path_first = "", const std::string& stdout_path = "") {
     const char* path = std::getenv("PATH");
     std::string search = path ? path : "/usr/bin:/bin";
     if (!path_first.empty()) search = path_first + ":" + search;
@@ -124,7 +128,8 @@ class Setup_window : public ::testing::Test {
       if (const char* value = std::getenv(name)) env[name] = value;
     }
     program_ = std::make_unique<Background_program>(
-        std::vector<std::string>{ovra::testing::bin_dir() + "/setup"}, env);
+        std::vector<std::string>{ovra::testing::bin_dir() + "/setup"}, env, stdout_path);
+    questions_seen_.clear();
     const auto window = wait_for_window(x_->display(), main_title, {}, *program_);
     ASSERT_TRUE(window) << "no main window; stderr:\n"
                         << program_->err() << "X server on " << x_->display() << ":\n"
@@ -362,6 +367,120 @@ TEST_F(Setup_window, FailedSetUpIsLoggedAndLeavesTheWindowOpen) {
   EXPECT_EQ(close_with("Escape"), 0) << program_->err();
   EXPECT_EQ(program_->out(), trace_lines);
   EXPECT_EQ(program_->err().find(callback_failure), program_->err().rfind(callback_failure)) << "logged once";
+}
+
+TEST_F(Setup_window, EndOfTheTextStaysInView) {
+  write_file(home_ + "/.emacs", "(setq a 1)\n;; ada-ovra-end\n");
+  ASSERT_NO_FATAL_FAILURE(start());
+  ASSERT_NO_FATAL_FAILURE(answer(pick(2)));  // third year: no group question
+  ASSERT_TRUE(wait_for_error_output(callback_failure)) << program_->err();
+
+  // The abandon lines are the last text, more than the window shows at once: they are in sight.
+  const Colour_counts at_end =
+      settled_screenshot("end_in_view", [](const Colour_counts& c) { return c.red > 0; });
+  EXPECT_GT(at_end.red, 100) << "the error and abandon lines";
+  std::filesystem::copy_file(screenshot_path("end_in_view"), screenshot_path("end_in_view_before_wheel"),
+                             std::filesystem::copy_options::overwrite_existing);
+  ovra::testing::wheel_down(x_->display(), main_window_, 5);
+  const Colour_counts after_wheel =
+      settled_screenshot("end_in_view_after_wheel", [](const Colour_counts&) { return true; });
+  EXPECT_EQ(after_wheel, at_end);
+  EXPECT_EQ(ovra::testing::differing_pixels(screenshot_path("end_in_view_before_wheel"),
+                                            screenshot_path("end_in_view_after_wheel")),
+            0)
+      << "the wheel found more text below";
+
+  EXPECT_EQ(close_with("Escape"), 0) << program_->err();
+}
+
+TEST_F(Setup_window, StandardOutputThatCannotBeWrittenEndsNothing) {
+  ASSERT_NO_FATAL_FAILURE(start("", "/dev/full"));
+  ASSERT_NO_FATAL_FAILURE(answer(pick(1)));  // second year
+  ASSERT_TRUE(wait_for_path(home_ + "/partoc")) << program_->err();
+  EXPECT_EQ(read_file(home_ + "/.xdataz"), "2\n\n");
+  EXPECT_EQ(read_file(home_ + "/.emacs").value_or("").rfind(start_line, 0), 0u) << "a new .emacs, block only";
+  EXPECT_EQ(close_with("Return"), 0) << "closed with \"Fermer\"\n" << program_->err();
+  EXPECT_EQ(program_->err(), "");
+}
+
+/// A home folder on a file system of its own, size bytes large, unmounted with its holder.
+class Small_home {
+ public:
+  Small_home(const std::string& path, std::size_t size) : path_(path) {
+    const std::string options = "size=" + std::to_string(size) + ",mode=755";
+    mounted_ = ::mount("ovra-small-home", path.c_str(), "tmpfs", 0, options.c_str()) == 0;
+  }
+  Small_home(const Small_home&) = delete;
+  Small_home& operator=(const Small_home&) = delete;
+  ~Small_home() {
+    if (mounted_) ::umount2(path_.c_str(), MNT_DETACH);
+  }
+  bool mounted() const { return mounted_; }
+
+  /// Fills the file system with one file at filler_path, until no byte is left.
+  void fill(const std::string& filler_path) const {
+    const int fd = ::open(filler_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0);
+    const std::string zeros(4096, '\0');
+    std::size_t step = zeros.size();
+    // Large writes first, then single bytes for the last partial page.
+    for (;;) {
+      const ssize_t written = ::write(fd, zeros.data(), step);
+      if (written > 0) continue;
+      if (step == 1) break;
+      step = 1;
+    }
+    ::close(fd);
+  }
+
+ private:
+  std::string path_;
+  bool mounted_ = false;
+};
+
+TEST_F(Setup_window, FullHomeNeverCostsTheStartUpFile) {
+  const std::string original = "; my own settings\r\n(setq inhibit-startup-screen t)\n(setq mine 42)";
+  const Small_home home(home_, 256 * 1024);
+  ASSERT_TRUE(home.mounted());
+  write_file(home_ + "/.emacs", original, 0600);
+  home.fill(home_ + "/filler");
+
+  // Runs 1 and 2, the natural retry: the new file cannot be written, and the old one is back.
+  for (int run = 1; run <= 2; ++run) {
+    SCOPED_TRACE("run " + std::to_string(run));
+    ASSERT_NO_FATAL_FAILURE(start());
+    ASSERT_NO_FATAL_FAILURE(answer(pick(2)));  // third year: no group question
+    ASSERT_TRUE(wait_for_error_output(callback_failure)) << program_->err();
+    EXPECT_EQ(read_file(home_ + "/.emacs"), original);
+    EXPECT_FALSE(exists(home_ + "/.emacs-copie"));
+    EXPECT_FALSE(exists(home_ + "/partoc"));
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(home_)) {
+      names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{".emacs", ".xdataz", "filler"})) << "no temporary file left";
+    EXPECT_EQ(close_with("Escape"), 0) << program_->err();
+  }
+
+  // Room again: the set-up goes through, and the backup is the student's file byte for byte.
+  std::filesystem::remove(home_ + "/filler");
+  ASSERT_NO_FATAL_FAILURE(start());
+  ASSERT_NO_FATAL_FAILURE(answer(pick(2)));
+  ASSERT_TRUE(wait_for_path(home_ + "/partoc")) << program_->err();
+  EXPECT_EQ(read_file(home_ + "/.emacs-copie"), original);
+  const std::string emacs = read_file(home_ + "/.emacs").value_or("");
+  EXPECT_EQ(
+      emacs.rfind(std::string("; my own settings\r\n(setq inhibit-startup-screen t)\n(setq mine 42)\n\n") +
+                      start_line,
+                  0),
+      0u)
+      << emacs;
+  EXPECT_TRUE(emacs.ends_with(end_line)) << emacs;
+  struct stat status;
+  ASSERT_EQ(::stat((home_ + "/.emacs").c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 07777, 0600u) << "the student's private file stays private";
+  EXPECT_EQ(close_with("Escape"), 0) << program_->err();
 }
 
 TEST(Setup_without_display, ReportsTheUninitialisedToolkit) {

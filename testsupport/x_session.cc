@@ -10,6 +10,7 @@
 #include <cctype>
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <sstream>
 #include <stdexcept>
@@ -80,6 +81,35 @@ long ppm_number(const std::string& data, std::size_t& at) {
   return value;
 }
 
+/// A picture's pixels, 8 bits a channel, red, green and blue, row after row.
+struct Picture {
+  long width = 0, height = 0;
+  std::string ppm;         ///< the whole binary PPM
+  std::size_t pixels = 0;  ///< where the pixels start in it
+  const unsigned char* pixel(long i) const {
+    return reinterpret_cast<const unsigned char*>(ppm.data() + pixels + static_cast<std::size_t>(i) * 3);
+  }
+};
+
+/// Reads a picture file through ImageMagick's convert.
+Picture read_picture(const std::string& path) {
+  auto result = ovra::testing::run({"convert", path, "-depth", "8", "ppm:-"});
+  if (result.status != 0) throw std::runtime_error("convert failed: " + result.err);
+  Picture picture;
+  picture.ppm = std::move(result.out);
+  const std::string& data = picture.ppm;
+  if (data.rfind("P6", 0) != 0) throw std::runtime_error("not a binary PPM");
+  std::size_t at = 2;
+  picture.width = ppm_number(data, at);
+  picture.height = ppm_number(data, at);
+  if (ppm_number(data, at) != 255) throw std::runtime_error("PPM not 8 bits deep");
+  picture.pixels = at + 1;
+  if (data.size() < picture.pixels + static_cast<std::size_t>(picture.width * picture.height * 3)) {
+    throw std::runtime_error("short PPM");
+  }
+  return picture;
+}
+
 }  // namespace
 
 X_server::X_server() {
@@ -130,11 +160,12 @@ X_server::~X_server() {
 }
 
 Background_program::Background_program(const std::vector<std::string>& argv,
-                                       const std::map<std::string, std::string>& env) {
+                                       const std::map<std::string, std::string>& env,
+                                       const std::string& stdout_path) {
   const std::string dir = ovra::testing::temp_dir("program");
-  out_path_ = dir + "/out";
+  if (stdout_path.empty()) out_path_ = dir + "/out";
   err_path_ = dir + "/err";
-  const int out_fd = open_output(out_path_);
+  const int out_fd = open_output(stdout_path.empty() ? out_path_ : stdout_path);
   const int err_fd = open_output(err_path_);
   std::vector<std::string> args = argv;
   std::vector<char*> arg_pointers;
@@ -182,7 +213,9 @@ std::optional<int> Background_program::wait(double timeout_seconds) {
   return status_;
 }
 
-std::string Background_program::out() const { return ovra::testing::read_file(out_path_).value_or(""); }
+std::string Background_program::out() const {
+  return out_path_.empty() ? "" : ovra::testing::read_file(out_path_).value_or("");
+}
 
 std::string Background_program::err() const { return ovra::testing::read_file(err_path_).value_or(""); }
 
@@ -237,27 +270,44 @@ Colour_counts screenshot(const std::string& display, const std::string& window, 
 }
 
 Colour_counts count_colours(const std::string& picture_path) {
-  const auto result = ovra::testing::run({"convert", picture_path, "-depth", "8", "ppm:-"});
-  if (result.status != 0) throw std::runtime_error("convert failed: " + result.err);
-  const std::string& data = result.out;
-  if (data.rfind("P6", 0) != 0) throw std::runtime_error("not a binary PPM");
-  std::size_t at = 2;
-  const long width = ppm_number(data, at);
-  const long height = ppm_number(data, at);
-  if (ppm_number(data, at) != 255) throw std::runtime_error("PPM not 8 bits deep");
-  ++at;
-  if (data.size() < at + static_cast<std::size_t>(width * height * 3)) throw std::runtime_error("short PPM");
+  const Picture picture = read_picture(picture_path);
   Colour_counts counts;
   // Text drawn in "green" (0,128,0), "red" and "blue" keeps the other two channels near zero
   // at the glyphs' cores; anti-aliased edges and the grey theme do not.
-  for (long i = 0; i < width * height; ++i) {
-    const auto* p = reinterpret_cast<const unsigned char*>(data.data() + at + i * 3);
+  for (long i = 0; i < picture.width * picture.height; ++i) {
+    const auto* p = picture.pixel(i);
     const int r = p[0], g = p[1], b = p[2];
     if (g >= 96 && r <= 48 && b <= 48) ++counts.green;
     if (r >= 160 && g <= 48 && b <= 48) ++counts.red;
     if (b >= 160 && r <= 48 && g <= 48) ++counts.blue;
   }
   return counts;
+}
+
+long differing_pixels(const std::string& first_path, const std::string& second_path) {
+  const Picture first = read_picture(first_path);
+  const Picture second = read_picture(second_path);
+  if (first.width != second.width || first.height != second.height) return -1;
+  long differing = 0;
+  for (long i = 0; i < first.width * first.height; ++i) {
+    if (std::memcmp(first.pixel(i), second.pixel(i), 3) != 0) ++differing;
+  }
+  return differing;
+}
+
+void wheel_down(const std::string& display, const std::string& window, int clicks) {
+  const Geometry geometry = window_geometry(display, window);
+  const std::vector<std::string> move = {"mousemove",
+                                         "--sync",
+                                         "--window",
+                                         window,
+                                         std::to_string(geometry.width / 2),
+                                         std::to_string(geometry.height / 3)};
+  if (!xdotool(display, move)) throw std::runtime_error("xdotool could not move the pointer");
+  // Button 5 is the wheel turned down.
+  if (!xdotool(display, {"click", "--repeat", std::to_string(clicks), "--delay", "50", "5"})) {
+    throw std::runtime_error("xdotool could not turn the wheel");
+  }
 }
 
 Geometry window_geometry(const std::string& display, const std::string& window) {

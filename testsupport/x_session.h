@@ -6,6 +6,7 @@
 
 #include <map>
 #include <optional>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -36,8 +37,10 @@ class X_server {
 /// killed with its holder when it is still running.
 class Background_program {
  public:
-  /// Starts argv[0] (a path) with exactly the environment env, standard input /dev/null.
-  Background_program(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env);
+  /// Starts argv[0] (a path) with exactly the environment env, standard input /dev/null;
+  /// standard output goes to stdout_path when given (out() then gives nothing).
+  Background_program(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env,
+                     const std::string& stdout_path = {});
   Background_program(const Background_program&) = delete;
   Background_program& operator=(const Background_program&) = delete;
   ~Background_program();
@@ -77,13 +80,23 @@ struct Colour_counts {
   long blue = 0;   ///< blue well above red and green
   /// Same counts in every colour.
   bool operator==(const Colour_counts&) const = default;
+  /// The counts as a test failure shows them.
+  friend void PrintTo(const Colour_counts& counts, std::ostream* out) {
+    *out << "green " << counts.green << ", red " << counts.red << ", blue " << counts.blue;
+  }
 };
+
+/// Moves the pointer to the middle of the window and turns the mouse wheel down by clicks notches.
+void wheel_down(const std::string& display, const std::string& window, int clicks);
 
 /// Saves the window as a PNG file (ImageMagick's import) and counts its colours.
 Colour_counts screenshot(const std::string& display, const std::string& window, const std::string& png_path);
 
 /// Counts the strongly coloured pixels of a picture file (read through ImageMagick's convert).
 Colour_counts count_colours(const std::string& picture_path);
+
+/// How many pixels differ between two pictures of one size; -1 when their sizes differ.
+long differing_pixels(const std::string& first_path, const std::string& second_path);
 
 /// The size and place of a window on the screen.
 struct Geometry {
