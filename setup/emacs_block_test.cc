@@ -6,7 +6,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
@@ -22,6 +21,7 @@
 namespace setup {
 namespace {
 
+using ovra::testing::names_in;
 using ovra::testing::read_file;
 using ovra::testing::temp_dir;
 using ovra::testing::write_file;
@@ -352,16 +352,6 @@ TEST_F(EmacsBlockTest, CreateShowsTheErrorAndAborts) {
     };
     EXPECT_EQ(ui.transcript(), expected);
   }
-}
-
-/// The names in folder, sorted.
-std::vector<std::string> names_in(const std::string& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-    names.push_back(entry.path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
 }
 
 TEST_F(EmacsBlockTest, CreateReplacesTheFileWholeWithItsPermissions) {

@@ -407,8 +407,8 @@ TEST_F(SetupCoreTest, FailedRewritePutsTheStartUpFileBack) {
   EXPECT_EQ(read_file(emacs()), original);
   EXPECT_FALSE(read_file(copie()).has_value())
       << "the previous backup went first, as when the renaming fails";
-  for (const auto& entry : std::filesystem::directory_iterator(home_)) {
-    EXPECT_EQ(entry.path().filename().string().find(".emacs."), std::string::npos) << entry.path();
+  for (const auto& name : ovra::testing::names_in(home_)) {
+    EXPECT_EQ(name.find(".emacs."), std::string::npos) << name;
   }
 }
 

@@ -16,9 +16,10 @@ namespace setup {
 /// not the file to replace: it is written through in place, as any program opening the path would.
 class Whole_file {
  public:
-  /// Opens the new file for path. It gets permissions (permission bits) when given, else those
-  /// of the regular file at path, else 0666 less the file-creation mask. Throws ovra::Sys_error
-  /// named with path when it cannot be opened.
+  /// Opens the new file for path. A file written under a temporary name gets permissions
+  /// (permission bits) when given, else those of the regular file at path, else 0666 less the
+  /// file-creation mask; an entry written through keeps its own. Throws ovra::Sys_error named
+  /// with path when it cannot be opened.
   Whole_file(std::string path, std::optional<mode_t> permissions);
   /// Removes the temporary file unless commit succeeded.
   ~Whole_file();

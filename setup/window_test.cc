@@ -6,7 +6,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -454,12 +453,8 @@ TEST_F(Setup_window, FullHomeNeverCostsTheStartUpFile) {
     EXPECT_EQ(read_file(home_ + "/.emacs"), original);
     EXPECT_FALSE(exists(home_ + "/.emacs-copie"));
     EXPECT_FALSE(exists(home_ + "/partoc"));
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(home_)) {
-      names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{".emacs", ".xdataz", "filler"})) << "no temporary file left";
+    EXPECT_EQ(ovra::testing::names_in(home_), (std::vector<std::string>{".emacs", ".xdataz", "filler"}))
+        << "no temporary file left";
     EXPECT_EQ(close_with("Escape"), 0) << program_->err();
   }
 

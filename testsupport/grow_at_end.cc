@@ -19,7 +19,8 @@ using read_function = ssize_t (*)(int, void*, size_t);
 
 bool appended = false;
 
-// An open descriptor, closed when it goes out of scope.
+// An open descriptor, closed when it goes out of scope. The library stands alone: the
+// project's own libraries are not built to be loaded into another program.
 class descriptor {
  public:
   explicit descriptor(int fd) : fd_(fd) {}

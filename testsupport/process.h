@@ -37,6 +37,9 @@ std::optional<std::string> read_file(const std::string& path);
 /// Writes (truncating) a file, creating parent folders; throws on failure.
 void write_file(const std::string& path, const std::string& content, int mode = 0644);
 
+/// The names of the entries in folder, sorted.
+std::vector<std::string> names_in(const std::string& folder);
+
 /// mkdir -p.
 void make_dirs(const std::string& path, int mode = 0755);
 
