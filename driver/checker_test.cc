@@ -22,7 +22,7 @@ struct checked {
 // Runs the checker over text with strict checks off.
 checked check(std::string_view text) {
   config::verifs = false;
-  lex_buffer buffer(lex_buffer::text_reader(text));
+  lex_buffer buffer(text_reader(text));
   buffer.set_file_name("mission1.adb");
   scan_state state = initial_state;
   for (;;) {
@@ -47,7 +47,7 @@ struct strict_run {
 // structure error ends it: status 1 then, 0 at Eof, 11 on Parse_error.
 strict_run check_strict(std::string_view text) {
   const ovra::testing::Child_result child = ovra::testing::run_in_child([text] {
-    lex_buffer buffer(lex_buffer::text_reader(text));
+    lex_buffer buffer(text_reader(text));
     buffer.set_file_name("mission1.adb");
     config::verifs = true;
     scan_state state = initial_state;

@@ -257,7 +257,7 @@ token_kind lex_buffer::give(std::size_t n, token_kind kind) {
   start_.line = current_.line;
   start_.line_start = current_.line_start;
   start_.offset = current_.offset;
-  lexeme_ = std::string_view(input_.data() + input_.match(), n);
+  lexeme_ = std::string_view(input_.match_data(), n);
   consume(n);
   return kind;
 }
@@ -276,7 +276,7 @@ std::size_t lex_buffer::identifier_length() {
   std::size_t n = 1;
   for (;;) {
     // Run over the letters and digits already read, without byte()'s checks.
-    const char* from = input_.data() + input_.match();
+    const char* from = input_.match_data();
     const char* p = from + n;
     // The NUL after the bytes read stops the run at the latest there.
     while (extended_digits[static_cast<unsigned char>(*p)]) ++p;
@@ -346,32 +346,36 @@ std::size_t lex_buffer::number_length() {
 
 // The longest complete string literal here, or Other for its opening quote
 // when there is none. On a seekable input, once the match has outgrown a block
-// its bytes are dropped as they are passed, the lexeme's first bytes kept aside.
+// its bytes are dropped as they are passed, before more input is read, the
+// lexeme's first bytes kept aside.
 token_kind lex_buffer::string_token() {
   const std::int64_t start = current_.offset;
   std::size_t dropped = 0;   // bytes of the match no longer held in the input
   std::size_t complete = 0;  // length of the longest complete literal, 0 when none
   std::size_t i = 1;         // the next byte to examine, counted from the match
+  // Drops the i bytes passed, when the input allows it, and starts the match at byte i.
+  auto drop_passed = [&] {
+    if (!input_.can_drop(i)) return;
+    if (dropped == 0) {
+      long_string_.clear();
+      long_string_.reserve(string_lexeme_limit);
+    }
+    if (long_string_.size() < string_lexeme_limit) {
+      long_string_.append(input_.match_data(), std::min(i, string_lexeme_limit - long_string_.size()));
+    }
+    consume(i);
+    dropped += i;
+    i = 0;
+  };
   for (;;) {
     // Run over the bytes read up to a double quote or an LF.
-    const char* match = input_.data() + input_.match();
+    const char* match = input_.match_data();
     const char* p = match + i;
     const char* to = input_.data() + input_.read_end();
     while (p < to && *p != '"' && *p != '\n') ++p;
     i = static_cast<std::size_t>(p - match);
     if (p == to) {
-      if (input_.can_drop(i)) {
-        if (dropped == 0) {
-          long_string_.clear();
-          long_string_.reserve(string_lexeme_limit);
-        }
-        if (long_string_.size() < string_lexeme_limit) {
-          long_string_.append(match, std::min(i, string_lexeme_limit - long_string_.size()));
-        }
-        consume(i);
-        dropped += i;
-        i = 0;
-      }
+      drop_passed();
       if (byte(i) < 0) break;
       continue;
     }
@@ -379,6 +383,9 @@ token_kind lex_buffer::string_token() {
     // A double quote ends the literal, unless a second one follows it.
     ++i;
     complete = dropped + i;
+    // In a run of quotes the scan never reaches the end of the bytes read: the
+    // check of the second quote is where the next block is read.
+    if (p + 1 == to) drop_passed();
     if (byte(i) != '"') break;
     ++i;
   }
@@ -386,11 +393,10 @@ token_kind lex_buffer::string_token() {
   std::size_t length = std::min(complete, string_lexeme_limit);
   std::string_view lexeme;
   if (dropped == 0) {
-    lexeme = std::string_view(input_.data() + input_.match(), length);
+    lexeme = std::string_view(input_.match_data(), length);
   } else {
     // The bytes from the first still held (at the match) to the lexeme's end.
-    if (length > long_string_.size())
-      long_string_.append(input_.data() + input_.match(), length - long_string_.size());
+    if (length > long_string_.size()) long_string_.append(input_.match_data(), length - long_string_.size());
     lexeme = std::string_view(long_string_.data(), length);
   }
   return give_from(start, lexeme, start + static_cast<std::int64_t>(complete), token_kind::String_lit);
@@ -405,7 +411,7 @@ bool lex_buffer::skip_comment() {
   std::size_t i = 2;
   for (;;) {
     // Run over the bytes read up to a line end.
-    const char* match = input_.data() + input_.match();
+    const char* match = input_.match_data();
     const char* p = match + i;
     const char* to = input_.data() + input_.read_end();
     while (p < to && *p != '\n' && *p != '\r') ++p;
@@ -421,7 +427,7 @@ bool lex_buffer::skip_comment() {
       return false;
     }
   }
-  if (input_.data()[input_.match() + i] == '\r' && byte(i + 1) == '\n') ++i;
+  if (input_.match_data()[i] == '\r' && byte(i + 1) == '\n') ++i;
   consume(i + 1);
   new_line(*this);
   return true;
@@ -473,7 +479,7 @@ token_kind token(lex_buffer& buffer) {
     if (first == byte_class::letter) {
       // Most words end on a byte read that is neither '.' nor '_': run over
       // them here, and leave the other cases to identifier_length.
-      const char* from = buffer.input_.data() + buffer.input_.match();
+      const char* from = buffer.input_.match_data();
       const char* p = from + 1;
       // The NUL after the bytes read stops the run at the latest there.
       while (extended_digits[static_cast<unsigned char>(*p)]) ++p;
@@ -511,7 +517,7 @@ token_kind token(lex_buffer& buffer) {
       case byte_class::digit: {
         // Most numbers are plain digits ending on a byte read that cannot go
         // on with a number: run over them here, and leave the rest to number_length.
-        const char* from = buffer.input_.data() + buffer.input_.match();
+        const char* from = buffer.input_.match_data();
         const char* p = from + 1;
         // The NUL after the bytes read stops the run at the latest there.
         while (classes[static_cast<unsigned char>(*p)] == byte_class::digit) ++p;

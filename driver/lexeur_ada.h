@@ -67,15 +67,13 @@ class lex_buffer {
   /// need are held until the match is decided.
   explicit lex_buffer(byte_reader reader, std::size_t block_size = default_block_size)
       : input_(std::move(reader), nullptr, block_size) {}
-  /// Reads through reader, which seek moves to any offset already read: a
-  /// fall-back reads the bytes behind it again, as from a regular file.
+  /// For the tests: reads through reader, which seek moves to any offset
+  /// already read, so that a fall-back reads the bytes behind it again, as
+  /// from a regular file.
   lex_buffer(byte_reader reader, byte_seeker seek, std::size_t block_size = default_block_size)
       : input_(std::move(reader), std::move(seek), block_size) {}
   lex_buffer(const lex_buffer&) = delete;
   lex_buffer& operator=(const lex_buffer&) = delete;
-
-  /// A reader that gives text (which must outlive it), as if it were a file.
-  static byte_reader text_reader(std::string_view text) { return ovramake::text_reader(text); }
 
   /// The bytes of the last token given, case kept (a String_lit's cut to
   /// string_lexeme_limit); valid until the next token.

@@ -47,7 +47,7 @@ std::vector<tok> tokens_of(lex_buffer& buffer) {
 }
 
 std::vector<tok> tokens_of(std::string_view text, std::size_t block_size = lex_buffer::default_block_size) {
-  lex_buffer buffer(lex_buffer::text_reader(text), block_size);
+  lex_buffer buffer(text_reader(text), block_size);
   return tokens_of(buffer);
 }
 
@@ -297,7 +297,7 @@ template <class Use>
 void with_input(input kind, std::string_view text, std::size_t block_size, Use use) {
   switch (kind) {
     case input::text: {
-      lex_buffer buffer(lex_buffer::text_reader(text), block_size);
+      lex_buffer buffer(text_reader(text), block_size);
       use(buffer);
       return;
     }
@@ -407,6 +407,9 @@ TEST(Lexeur_ada, LongLinesOfEveryShape) {
   const std::size_t limit = lex_buffer::string_lexeme_limit;
   const std::string long_string = "\"" + std::string(size, 'c') + "\"";
   const std::string limit_string = "\"" + std::string(limit - 2, 'c') + "\"";
+  // A literal of doubled quotes only: its scan stops at every quote.
+  const std::string quotes_string = "\"" + std::string(size, '"') + "\"";
+  const std::int64_t quotes_length = static_cast<std::int64_t>(quotes_string.size());
   struct shape {
     std::string name;
     std::string source;
@@ -436,6 +439,17 @@ TEST(Lexeur_ada, LongLinesOfEveryShape) {
        "X := " + limit_string + ";",
        5,
        {K::Semicolon, ";", 1, 6 + static_cast<std::int64_t>(limit)},
+       true},
+      // Opening at an even offset, the literal's pairs of quotes straddle every block edge.
+      {"doubled quotes opening at an odd offset",
+       "X := " + quotes_string + ";",
+       5,
+       {K::Semicolon, ";", 1, 6 + quotes_length},
+       true},
+      {"doubled quotes opening at an even offset",
+       "X :=  " + quotes_string + ";",
+       5,
+       {K::Semicolon, ";", 1, 7 + quotes_length},
        true},
       {"unclosed string of words",
        "\"a\"\"" + words(size),
@@ -491,7 +505,7 @@ TEST(Lexeur_ada, SourceWrittenDuringTheScanIsScannedAsItWasAtItsEnd) {
       {"cut short, then appended to past its first end", {both, shrunk, both + appended}, shrunk},
   };
   for (const change& c : changes) {
-    lex_buffer alone(lex_buffer::text_reader(c.scanned));
+    lex_buffer alone(text_reader(c.scanned));
     const scan_summary expected = summary_of(alone);
     for (std::size_t block : {std::size_t{7}, std::size_t{4096}, lex_buffer::default_block_size}) {
       auto source = std::make_shared<changing_source>(changing_source{c.versions});
@@ -537,7 +551,7 @@ TEST(Lexeur_ada, LongStringLexemesAreCut) {
 // Blanks are never held, even where the input cannot seek.
 TEST(Lexeur_ada, BlankLinesAreNotHeldFromAnyInput) {
   const std::string text = "x\n" + std::string(4 * lex_buffer::string_lexeme_limit, ' ') + "\t y";
-  lex_buffer buffer(lex_buffer::text_reader(text));
+  lex_buffer buffer(text_reader(text));
   std::vector<tok> got = tokens_of(buffer);
   std::vector<tok> expected = {{K::Ident, "x", 1, 1},
                                {K::Ident, "y", 2, static_cast<std::int64_t>(text.size()) - 2},
@@ -547,7 +561,7 @@ TEST(Lexeur_ada, BlankLinesAreNotHeldFromAnyInput) {
 }
 
 TEST(Lexeur_ada, EmptyInputGivesEofAgainAndAgain) {
-  lex_buffer buffer(lex_buffer::text_reader(""));
+  lex_buffer buffer(text_reader(""));
   for (int i = 0; i < 3; ++i) {
     EXPECT_EQ(token(buffer), K::Eof);
     EXPECT_EQ(buffer.lexeme(), "");
@@ -556,14 +570,14 @@ TEST(Lexeur_ada, EmptyInputGivesEofAgainAndAgain) {
 }
 
 TEST(Lexeur_ada, EofPositionIsAfterTheLastLineEnd) {
-  lex_buffer buffer(lex_buffer::text_reader("x\n  -- note\r"));
+  lex_buffer buffer(text_reader("x\n  -- note\r"));
   EXPECT_EQ(token(buffer), K::Ident);
   EXPECT_EQ(token(buffer), K::Eof);
   EXPECT_EQ(buffer.start_position(), (source_position{"", 3, 12, 12}));
 }
 
 TEST(Lexeur_ada, PositionsCarryTheFileNameAndOffsets) {
-  lex_buffer buffer(lex_buffer::text_reader("with A;\n  B"));
+  lex_buffer buffer(text_reader("with A;\n  B"));
   buffer.set_file_name("mission1.adb");
   EXPECT_EQ(buffer.current_position(), (source_position{"mission1.adb", 1, 0, 0}));
   std::vector<source_position> starts;
@@ -703,7 +717,7 @@ TEST(Lexeur_ada, TokenizesTheGnatRuntimeSources) {
     content << in.rdbuf();
     std::string text = content.str();
     // Blocks of 4 KiB put many block boundaries inside the files' tokens.
-    lex_buffer buffer(lex_buffer::text_reader(text), 4096);
+    lex_buffer buffer(text_reader(text), 4096);
     std::vector<tok> toks;
     std::vector<source_position> starts;
     for (;;) {

@@ -49,6 +49,8 @@ class read_buffer {
   const char* data() const { return data_.get(); }
   /// The index in data() of the match's first byte.
   std::size_t match() const { return begin_; }
+  /// The match's first byte, at data() + match(); valid until the next read.
+  const char* match_data() const { return data_.get() + begin_; }
   /// The index in data() just past the bytes read, where the tail starts.
   std::size_t read_end() const { return end_; }
   /// Byte i of the match in progress, reading more of the input when needed;

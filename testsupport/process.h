@@ -26,6 +26,9 @@ struct Run_result {
   bool timed_out = false;
   std::string out;  ///< standard output
   std::string err;  ///< standard error
+  /// The most resident memory, in KiB, of the program or of a child it waited
+  /// for; it counts from the fork, so it is at least what this process held then.
+  long peak_rss_kib = 0;
 };
 
 /// Runs argv[0] (searched on PATH when it holds no '/') with argv, waits and collects.

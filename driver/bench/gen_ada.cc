@@ -8,7 +8,9 @@
 // Usage: ovramake_gen_ada <file> <megabytes> [shape]
 //   shapes: program, comment (a comment line of words), comment_no_eol (the
 //   same without line end, so read again as source), string (a string literal
-//   line), blanks, dashes (without line end), plus (as many tokens as dashes)
+//   line), quotes_odd and quotes_even (a string literal of doubled quotes,
+//   opening at an odd or an even offset), blanks, dashes (without line end),
+//   plus (as many tokens as dashes)
 
 #include <cstdio>
 #include <cstdlib>
@@ -78,6 +80,9 @@ constexpr line_shape line_shapes[] = {
     {"comment", "-- ", words, "\n"},
     {"comment_no_eol", "-- ", words, "fin"},
     {"string", "Texte : constant String := \"", words, "\";\n"},
+    // The two parities of the opening quote, the count of quotes even in both.
+    {"quotes_odd", "Texte : constant String := \"", "\"\"", "\";\n\n"},
+    {"quotes_even", "Texte : constant String :=  \"", "\"\"", "\";\n"},
     {"blanks", "", " ", "\n"},
     {"dashes", "", "-", ""},
     {"plus", "", "+", ""},

@@ -98,9 +98,9 @@ bool measure_shapes(const std::string& tools, const std::string& folder, const s
     bool time_target;
   };
   const std::vector<compared> shapes = {
-      {"program", "program", true}, {"comment", "program", true}, {"comment_no_eol", "program", true},
-      {"string", "program", true},  {"blanks", "program", true},  {"plus", "program", false},
-      {"dashes", "plus", true}};
+      {"program", "program", true}, {"comment", "program", true},    {"comment_no_eol", "program", true},
+      {"string", "program", true},  {"quotes_odd", "program", true}, {"quotes_even", "program", true},
+      {"blanks", "program", true},  {"plus", "program", false},      {"dashes", "plus", true}};
   const int rounds = 3;
   std::vector<shape_result> results;
   for (const compared& c : shapes) {

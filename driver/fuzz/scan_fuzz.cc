@@ -59,7 +59,7 @@ std::vector<seen> tokenize(ovramake::lex_buffer& buffer, std::string_view text) 
 }
 
 std::vector<seen> tokenize(std::string_view text, std::size_t block_size) {
-  ovramake::lex_buffer buffer(ovramake::lex_buffer::text_reader(text), block_size);
+  ovramake::lex_buffer buffer(ovramake::text_reader(text), block_size);
   return tokenize(buffer, text);
 }
 
@@ -85,7 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   require(tokenize_file(text, block_size) == reference);
 
   ovramake::config::verifs = false;
-  ovramake::lex_buffer buffer(ovramake::lex_buffer::text_reader(text), block_size);
+  ovramake::lex_buffer buffer(ovramake::text_reader(text), block_size);
   buffer.set_file_name("fuzz.adb");
   ovramake::scan_record last =
       ovramake::last_state(ovramake::initial_record, ovramake::scan_step(buffer), ovramake::initial_state);
