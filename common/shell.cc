@@ -14,15 +14,18 @@ extern char** environ;
 namespace ovra {
 namespace {
 
+/// Makes this process ignore signal; its disposition until then goes to saved, when given.
+void set_ignored(int signal, struct sigaction* saved) {
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  sigaction(signal, &ignore, saved);
+}
+
 /// Restores a signal disposition when it goes out of scope.
 class Ignored_signal {
  public:
-  explicit Ignored_signal(int signal) : signal_(signal) {
-    struct sigaction ignore {};
-    ignore.sa_handler = SIG_IGN;
-    sigemptyset(&ignore.sa_mask);
-    sigaction(signal_, &ignore, &saved_);
-  }
+  explicit Ignored_signal(int signal) : signal_(signal) { set_ignored(signal_, &saved_); }
   ~Ignored_signal() { sigaction(signal_, &saved_, nullptr); }
   Ignored_signal(const Ignored_signal&) = delete;
   Ignored_signal& operator=(const Ignored_signal&) = delete;
@@ -45,7 +48,22 @@ class Spawn_attributes {
   posix_spawnattr_t attributes_;
 };
 
+/// The signals that this program ignores of its own choice, which its commands must not inherit.
+sigset_t& ignored_by_this_program() {
+  static sigset_t signals = [] {
+    sigset_t empty;
+    sigemptyset(&empty);
+    return empty;
+  }();
+  return signals;
+}
+
 }  // namespace
+
+void ignore_in_this_program(int signal) {
+  sigaddset(&ignored_by_this_program(), signal);
+  set_ignored(signal, nullptr);
+}
 
 std::string shell_quote(std::string_view value) {
   std::string quoted;
@@ -64,8 +82,7 @@ int run_shell(const std::string& command_line) {
   Ignored_signal ignore_quit(SIGQUIT);
 
   Spawn_attributes attributes;
-  sigset_t defaults;
-  sigemptyset(&defaults);
+  sigset_t defaults = ignored_by_this_program();
   sigaddset(&defaults, SIGINT);
   sigaddset(&defaults, SIGQUIT);
   posix_spawnattr_setsigdefault(attributes.get(), &defaults);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 
 namespace ovra {
@@ -26,6 +27,20 @@ TEST(RunShell, Statuses) {
   EXPECT_EQ(run_shell("no-such-command-here 2>/dev/null"), 127);
   EXPECT_EQ(run_shell("kill -KILL $$"), 255);
   EXPECT_EQ(run_shell("kill -TERM $$"), 255);
+}
+
+// A signal that the program ignores for itself reaches its commands with its default action; one
+// that the program was started ignoring stays ignored, as for any command it starts.
+TEST(RunShell, SignalsIgnoredByTheProgramAreNotInherited) {
+  EXPECT_EQ(run_shell("kill -XFSZ $$"), 255);
+  ignore_in_this_program(SIGXFSZ);
+  EXPECT_EQ(std::signal(SIGXFSZ, SIG_IGN), SIG_IGN);
+  EXPECT_EQ(run_shell("kill -XFSZ $$; exit 7"), 255);
+  EXPECT_EQ(run_shell("kill -INT $$; exit 7"), 255);
+
+  const auto saved = std::signal(SIGUSR2, SIG_IGN);
+  EXPECT_EQ(run_shell("kill -USR2 $$; exit 7"), 7);
+  std::signal(SIGUSR2, saved);
 }
 
 }  // namespace

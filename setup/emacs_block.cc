@@ -72,10 +72,11 @@ std::size_t expected_size(int fd) {
   return static_cast<std::size_t>(status.st_size);
 }
 
-/// The permission bits of the file at path, when there is one.
+/// The permission bits of the regular file at path, when there is one. A link's target is not
+/// the student's file: a link to a file that all may write must not make .emacs so.
 std::optional<mode_t> permissions_of(const std::string& path) {
   struct stat status;
-  if (path.empty() || ::stat(path.c_str(), &status) != 0) return std::nullopt;
+  if (path.empty() || ::lstat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
   return status.st_mode & 0777;
 }
 
@@ -220,9 +221,10 @@ void create(const ui_callbacks& ui, const std::string& path, std::span<const Lin
     writer.flush();
     file.commit();
   } catch (const ovra::Sys_error& error) {
-    ui.error("L'écriture du fichier " + path + " a échoué :\n" + error.message() + "\n");
-    // The previous file goes back in place; should that fail too, it is still whole where it was moved.
+    // The previous file goes back in place before anything is shown: showing lets the window be
+    // closed or the session end. Should that fail, it is still whole where it was moved.
     if (!previous.empty()) ::rename(previous.c_str(), path.c_str());
+    ui.error("L'écriture du fichier " + path + " a échoué :\n" + error.message() + "\n");
     abort(ui);
   }
 }

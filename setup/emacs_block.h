@@ -88,9 +88,10 @@ Line_buffer remove_block(bool inside, Lines kept, Lines_last_first lines);
 /// last line written was empty. The file is replaced whole (Whole_file): path holds either what
 /// it held or the complete new file; a link at path is written through. previous, when not
 /// empty, is where the file that the new one replaces was moved: the new file gets its
-/// permission bits, and it is moved back to path when the write fails. Otherwise the new file
-/// keeps the bits of the file at path, or gets 0666 less the umask. On a system error, shows it
-/// through ui.error and calls abort: returns only on success.
+/// permission bits when it is a regular file, and it is moved back to path when the write fails,
+/// before the error is shown. Otherwise the new file keeps the bits of the regular file at path.
+/// Failing both, it gets 0666 less the umask. On a system error, shows it through ui.error and
+/// calls abort: returns only on success.
 void create(const ui_callbacks& ui, const std::string& path, std::span<const Line_buffer> blocks,
             const std::string& previous = {});
 

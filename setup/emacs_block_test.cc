@@ -327,14 +327,19 @@ TEST_F(EmacsBlockTest, CreateTruncatesAndGivesNewFiles0666LessTheUmask) {
 }
 
 TEST_F(EmacsBlockTest, CreateShowsTheErrorAndAborts) {
-  const std::string missing = temp_dir("create") + "/no/such/.emacs";
+  const std::string folder = temp_dir("create");
+  const std::string missing = folder + "/no/such/.emacs";
+  // A link of the test's own to a device that is always full: a fault that replaced the entry
+  // rather than write through it would replace only the link, never the machine's device.
+  const std::string full = folder + "/full";
+  ASSERT_EQ(symlink("/dev/full", full.c_str()), 0);
   struct Case {
     std::string path;
     std::string reason;
   };
   const std::vector<Case> cases = {
       {missing, missing + ": No such file or directory"},
-      {"/dev/full", "No space left on device"},
+      {full, "No space left on device"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);
@@ -352,6 +357,7 @@ TEST_F(EmacsBlockTest, CreateShowsTheErrorAndAborts) {
     };
     EXPECT_EQ(ui.transcript(), expected);
   }
+  EXPECT_TRUE(std::filesystem::is_symlink(full));
 }
 
 TEST_F(EmacsBlockTest, CreateReplacesTheFileWholeWithItsPermissions) {
@@ -378,6 +384,32 @@ TEST_F(EmacsBlockTest, CreateReplacesTheFileWholeWithItsPermissions) {
   EXPECT_EQ(names_in(folder), (std::vector<std::string>{".emacs", ".emacs-copie"}))
       << "no temporary file left";
   EXPECT_TRUE(ui.transcript().empty());
+}
+
+// A link moved aside in place of .emacs has no bits of its own to give: whatever its target
+// allows (a shared file that all may write, a device), the new .emacs gets 0666 less the umask.
+TEST_F(EmacsBlockTest, CreateTakesNoPermissionsFromALink) {
+  const std::string folder = temp_dir("linked");
+  const std::string path = folder + "/.emacs";
+  const std::string copie = folder + "/.emacs-copie";
+  write_file(folder + "/shared.el", "(shared)\n", 0666);
+  ASSERT_EQ(chmod((folder + "/shared.el").c_str(), 0666), 0);
+  const mode_t saved = umask(077);
+  for (const char* target : {"shared.el", "/dev/null"}) {
+    SCOPED_TRACE(target);
+    std::filesystem::remove(path);
+    std::filesystem::remove(copie);
+    ASSERT_EQ(symlink(target, copie.c_str()), 0);
+    Recording_ui ui;
+    const Line_buffer blocks[] = {Line_buffer(Lines{"(mine)"})};
+    create(ui.callbacks(), path, blocks, copie);
+    struct stat status;
+    ASSERT_EQ(lstat(path.c_str(), &status), 0);
+    EXPECT_TRUE(S_ISREG(status.st_mode));
+    EXPECT_EQ(status.st_mode & 07777, 0600u);
+    EXPECT_EQ(read_file(path), "(mine)\n");
+  }
+  umask(saved);
 }
 
 TEST_F(EmacsBlockTest, CreateWritesThroughALink) {

@@ -1,6 +1,7 @@
 #include "setup/setup_core.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -52,6 +53,20 @@ void mv(const ui_callbacks& ui, const std::string& source, const std::string& ta
   }
 }
 
+/// Keeps the start-up file at path under the name backup, which the old backup has left: as a
+/// second name of a regular file, so that path is never missing, else (a link, another entry, a
+/// file system without hard links) by renaming it. Gives whether it was renamed; on a system error
+/// of the renaming shows it and calls abort.
+bool keep_backup(const ui_callbacks& ui, const std::string& path, const std::string& backup) {
+  struct stat status;
+  if (::lstat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) &&
+      ::link(path.c_str(), backup.c_str()) == 0) {
+    return false;
+  }
+  mv(ui, path, backup);
+  return true;
+}
+
 /// Writes the identity file at path, "%d\n%s\n" with year and group_code,
 /// ignoring every error: the driver reads whatever it finds there.
 void write_identity_file(const std::string& path, int year, const std::string& group_code) {
@@ -97,12 +112,13 @@ void update_start_up_file(const ui_callbacks& ui, const Startup_values& v, int y
 
   ui.print("Création de " + v.emacscopie);
   rm(ui, v.emacscopie);
-  mv(ui, v.emacs, v.emacscopie);
+  const bool renamed = keep_backup(ui, v.emacs, v.emacscopie);
   ui.ok();
 
   ui.print("Écriture de " + v.emacs);
   const Line_buffer blocks[] = {std::move(kept), Line_buffer(bloc(year))};
-  create(ui, v.emacs, blocks, v.emacscopie);
+  // A renamed file is put back should the write fail; a second name leaves .emacs in place anyway.
+  create(ui, v.emacs, blocks, renamed ? v.emacscopie : std::string());
   ui.ok();
 }
 

@@ -16,6 +16,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <map>
+#include <optional>
 
 #include "common/error.h"
 #include "setup/emacs_block.h"
@@ -32,6 +34,8 @@ using ovra::testing::read_file;
 using ovra::testing::temp_dir;
 using ovra::testing::write_file;
 using testing::Recording_ui;
+using testing::run_sequence;
+using testing::Sequence_run;
 using Transcript = std::vector<std::string>;
 
 constexpr uid_t kNobody = 65534;
@@ -57,25 +61,6 @@ std::string link_target(const std::string& path) {
   return error ? "" : target.string();
 }
 
-/// How one run of the sequence ended: "returned" or "Failure: <message>".
-struct Sequence_run {
-  Transcript transcript;
-  std::string outcome;
-};
-
-Sequence_run run_sequence(std::deque<int> answers) {
-  Recording_ui ui(std::move(answers));
-  Sequence_run run;
-  try {
-    setup_core(ui.callbacks());
-    run.outcome = "returned";
-  } catch (const ovra::Failure& failure) {
-    run.outcome = "Failure: " + failure.message();
-  }
-  run.transcript = ui.transcript();
-  return run;
-}
-
 /// Runs the sequence in a child that has become the user nobody, and that
 /// cannot start any process when forbid_new_processes is set.
 Sequence_run run_sequence_as_nobody(std::deque<int> answers, bool forbid_new_processes = false) {
@@ -89,26 +74,11 @@ Sequence_run run_sequence_as_nobody(std::deque<int> answers, bool forbid_new_pro
       const rlimit none{0, 0};
       if (setrlimit(RLIMIT_NPROC, &none) != 0) return 4;
     }
-    const Sequence_run run = run_sequence(std::move(answers));
-    std::string message;
-    for (const auto& entry : run.transcript) message += entry + '\0';
-    message += run.outcome + '\0';
-    return std::fwrite(message.data(), 1, message.size(), stdout) == message.size() ? 0 : 5;
+    const std::string bytes = run_sequence(std::move(answers)).bytes();
+    return std::fwrite(bytes.data(), 1, bytes.size(), stdout) == bytes.size() ? 0 : 5;
   });
   EXPECT_EQ(child.status, 0) << child.err;
-  Sequence_run run;
-  std::vector<std::string> entries;
-  std::size_t start = 0;
-  for (auto end = child.out.find('\0'); end != std::string::npos; end = child.out.find('\0', start)) {
-    entries.push_back(child.out.substr(start, end - start));
-    start = end + 1;
-  }
-  if (!entries.empty()) {
-    run.outcome = entries.back();
-    entries.pop_back();
-  }
-  run.transcript = std::move(entries);
-  return run;
+  return Sequence_run::of_bytes(child.out);
 }
 
 /// path as an Emacs Lisp string literal.
@@ -131,6 +101,26 @@ std::string emacs_form_count(const std::string& path) {
   const auto result = ovra::testing::run({"emacs", "--batch", "-Q", "--eval", program});
   if (result.status != 0) return "status " + std::to_string(result.status) + ": " + result.err;
   return result.out;
+}
+
+/// A file of the build's tests folder, as the sandbox shows it.
+std::string test_build_file(const std::string& name) {
+  return std::string(std::getenv("OVRA_BUILD")) + "/tests/" + name;
+}
+
+/// Runs the sequence for home in a process of its own, the questions answered with answers, with
+/// the library that stops it or fails one of its calls (testsupport/stop_at_change.cc) set by env.
+ovra::testing::Run_result run_stopped_sequence(const std::string& home, const std::vector<int>& answers,
+                                               std::map<std::string, std::optional<std::string>> env) {
+  std::vector<std::string> argv = {test_build_file("setup_sequence_runner")};
+  for (int answer : answers) argv.push_back(std::to_string(answer));
+  ovra::testing::Run_options options;
+  options.env = std::move(env);
+  options.env["HOME"] = home;
+  options.env["KRB5CCNAME"] = std::nullopt;
+  options.env["LD_PRELOAD"] = test_build_file("ovra_stop_at_change.so");
+  options.env["OVRA_STOP_FOLDER"] = home;
+  return ovra::testing::run(argv, options);
 }
 
 class SetupCoreTest : public ::testing::Test {
@@ -384,31 +374,64 @@ TEST_F(SetupCoreTest, UnwritableHomeStopsTheRenaming) {
   EXPECT_EQ(read_file(emacs()), "(a)\n");
 }
 
-TEST_F(SetupCoreTest, FailedRewritePutsTheStartUpFileBack) {
+// A rewrite that fails leaves .emacs as it was, whatever it is, at the moment the error is shown:
+// a regular file was never moved, and its backup is a true copy; a link, which had to be moved to
+// make the backup, is back in place before the error shows.
+TEST_F(SetupCoreTest, FailedRewriteLeavesTheStartUpFileInPlace) {
   std::string original;
   for (int i = 0; i < 300; ++i) original += "(setq mine-" + std::to_string(i) + " t)\n";
-  write_file(emacs(), original, 0600);
-  write_file(copie(), "previous backup");
-  // The new file, as long as the old one and the block, cannot be written past the file-size limit.
-  const ovra::testing::Child_result child = ovra::testing::run_in_child([] {
-    std::signal(SIGXFSZ, SIG_IGN);
-    const rlimit limit{4096, 4096};
-    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return 3;
-    const Sequence_run run = run_sequence({2});
-    for (const auto& entry : run.transcript) std::printf("%s|", entry.c_str());
-    std::printf("%s", run.outcome.c_str());
-    return 0;
-  });
-  ASSERT_EQ(child.status, 0) << child.err;
-  const std::string tail = "print:Création de " + copie() + "|ok|print:Écriture de " + emacs() +
-                           "|error:L'écriture du fichier " + emacs() + " a échoué :\nFile too large\n|" +
-                           kAbandon + "|" + kContact + "|Failure: L'installation a échoué.";
-  EXPECT_TRUE(child.out.ends_with(tail)) << child.out;
-  EXPECT_EQ(read_file(emacs()), original);
-  EXPECT_FALSE(read_file(copie()).has_value())
-      << "the previous backup went first, as when the renaming fails";
-  for (const auto& name : ovra::testing::names_in(home_)) {
-    EXPECT_EQ(name.find(".emacs."), std::string::npos) << name;
+  struct Case {
+    const char* name;
+    bool link;
+    const char* copie;  // what .emacs-copie then holds; nullptr: missing
+  };
+  const Case cases[] = {
+      {"regular file", false, "original"},
+      {"link", true, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    home_ = temp_dir("home");
+    aim_at_home();
+    if (c.link) {
+      write_file(home_ + "/mine.el", original, 0600);
+      ASSERT_EQ(symlink("mine.el", emacs().c_str()), 0);
+    } else {
+      write_file(emacs(), original, 0600);
+    }
+    write_file(copie(), "previous backup");
+    // The new file, as long as the old one and the block, cannot be written past the file-size limit.
+    const ovra::testing::Child_result child = ovra::testing::run_in_child([&] {
+      std::signal(SIGXFSZ, SIG_IGN);
+      const rlimit limit{4096, 4096};
+      if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return 3;
+      Recording_ui recorder({2});
+      ui_callbacks ui = recorder.callbacks();
+      std::string when_shown;  // where .emacs stood at each error shown
+      ui.error = [&](const std::string& message) {
+        when_shown += read_file(emacs()) == original ? "in place," : "not in place,";
+        recorder.callbacks().error(message);
+      };
+      try {
+        setup_core(ui);
+      } catch (const ovra::Failure&) {
+      }
+      for (const auto& entry : recorder.transcript()) std::printf("%s|", entry.c_str());
+      std::printf("%s", when_shown.c_str());
+      return 0;
+    });
+    ASSERT_EQ(child.status, 0) << child.err;
+    const std::string tail = "print:Création de " + copie() + "|ok|print:Écriture de " + emacs() +
+                             "|error:L'écriture du fichier " + emacs() + " a échoué :\nFile too large\n|" +
+                             kAbandon + "|" + kContact + "|in place,in place,in place,";
+    EXPECT_TRUE(child.out.ends_with(tail)) << child.out;
+    EXPECT_EQ(read_file(emacs()), original);
+    EXPECT_EQ(std::filesystem::is_symlink(emacs()), c.link);
+    EXPECT_EQ(read_file(copie()), c.copie ? std::optional<std::string>(original) : std::nullopt)
+        << "the previous backup went first";
+    for (const auto& name : ovra::testing::names_in(home_)) {
+      EXPECT_EQ(name.find(".emacs."), std::string::npos) << name;
+    }
   }
 }
 
@@ -489,6 +512,112 @@ TEST_F(SetupCoreTest, DanglingLinkOrBureauFileStillEndsInFullSuccess) {
   const Sequence_run bureau_file = run_sequence({-1});
   EXPECT_EQ(Transcript(bureau_file.transcript.end() - 4, bureau_file.transcript.end()), tail);
   EXPECT_EQ(read_file(home_ + "/Bureau"), "not a folder");
+}
+
+/// The call and entry name that the stop library reports on a line of text, the temporary file's
+/// name cut to its fixed start.
+std::string stopped_change(const std::string& text) {
+  const std::string mark = "stopped before ";
+  const auto at = text.find(mark);
+  if (at == std::string::npos) return "no stop reported";
+  std::string change = text.substr(at + mark.size(), text.find('\n', at) - at - mark.size());
+  if (const auto temporary = change.find(".emacs.tmp"); temporary != std::string::npos) {
+    change.resize(temporary + std::string(".emacs.tmp").size());
+  }
+  return change;
+}
+
+// The set-up stopped just before each of its changes to the home in turn, as a logout, a power cut
+// or a kill stops it: .emacs is always the student's file or the complete new one, never readable
+// by others when the student's was not, and two ordinary runs after the stop end with the
+// student's lines and the block once.
+TEST_F(SetupCoreTest, StopBeforeAnyChangeKeepsTheStudentsFile) {
+  const std::string mine = "; mes réglages\r\n(setq mot-de-passe \"secret\")\n(setq mine 42)";
+  const std::string rewritten = mine + "\n\n" + joined(bloc(3));
+  const mode_t saved_mask = umask(022);
+  std::vector<std::string> stops;
+  for (int at = 1; at <= 30; ++at) {
+    SCOPED_TRACE("stopped before change " + std::to_string(at));
+    home_ = temp_dir("home");
+    write_file(emacs(), mine, 0600);
+    write_file(copie(), "previous backup", 0600);
+    const auto stopped = run_stopped_sequence(home_, {2}, {{"OVRA_STOP_AT", std::to_string(at)}});
+    if (stopped.status == 0) break;
+    ASSERT_EQ(stopped.status, 128 + SIGKILL) << stopped.err;
+    stops.push_back(stopped_change(stopped.err));
+    SCOPED_TRACE(stops.back());
+
+    const auto left = read_file(emacs());
+    EXPECT_TRUE(left == mine || left == rewritten) << left.value_or("(missing)");
+    for (const auto& name : ovra::testing::names_in(home_)) {
+      struct stat status;
+      ASSERT_EQ(lstat((home_ + "/" + name).c_str(), &status), 0);
+      if (name.starts_with(".emacs")) {
+        EXPECT_EQ(status.st_mode & 077, 0u) << name << " open to others";
+      }
+    }
+
+    for (int run = 1; run <= 2; ++run) {
+      const auto again = run_stopped_sequence(home_, {2}, {});
+      ASSERT_EQ(again.status, 0) << again.err;
+      EXPECT_EQ(Sequence_run::of_bytes(again.out).outcome, "returned");
+    }
+    EXPECT_EQ(read_file(emacs()), rewritten);
+  }
+  umask(saved_mask);
+  const std::vector<std::string> every_change = {
+      "open .xdataz",     "write .xdataz",     "unlink .emacs-copie",
+      "link .emacs",      "open .emacs.tmp",   "fchmod .emacs.tmp",
+      "write .emacs.tmp", "rename .emacs.tmp", "posix_spawn /bin/sh",
+  };
+  EXPECT_EQ(stops, every_change);
+}
+
+// Every failure while the new file is made, the first call on it included, leaves no temporary
+// file behind, and .emacs as it was.
+TEST_F(SetupCoreTest, FailureOnTheNewFileLeavesNoTemporaryFile) {
+  const std::string mine = "(setq mine 42)\n";
+  for (const char* call : {"fchmod", "write", "rename"}) {
+    SCOPED_TRACE(call);
+    home_ = temp_dir("home");
+    write_file(emacs(), mine, 0600);
+    const auto run =
+        run_stopped_sequence(home_, {2}, {{"OVRA_FAIL_CALL", std::string(call) + " .emacs.tmp"}});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.err.find(std::string("failed ") + call + " .emacs.tmp"), std::string::npos) << run.err;
+    const Sequence_run sequence = Sequence_run::of_bytes(run.out);
+    const std::string reason =
+        std::string(call) == "fchmod" ? emacs() + ": Operation not permitted" : "Operation not permitted";
+    const Transcript tail = {
+        "print:Écriture de " + emacs(),
+        "error:L'écriture du fichier " + emacs() + " a échoué :\n" + reason + "\n",
+        kAbandon,
+        kContact,
+    };
+    ASSERT_GE(sequence.transcript.size(), tail.size());
+    EXPECT_EQ(Transcript(sequence.transcript.end() - 4, sequence.transcript.end()), tail);
+    EXPECT_EQ(sequence.outcome, "Failure: L'installation a échoué.");
+    EXPECT_EQ(read_file(emacs()), mine);
+    EXPECT_EQ(read_file(copie()), mine);
+    EXPECT_EQ(ovra::testing::names_in(home_),
+              (std::vector<std::string>{".emacs", ".emacs-copie", ".xdataz"}));
+  }
+}
+
+// Where .emacs cannot get a second name (a file system without hard links), it is renamed to make
+// the backup, as it always was, and the set-up goes on.
+TEST_F(SetupCoreTest, BackupWithoutASecondNameIsMadeByRenaming) {
+  const std::string mine = "(setq mine 42)\n";
+  write_file(emacs(), mine, 0600);
+  const auto run = run_stopped_sequence(home_, {2}, {{"OVRA_FAIL_CALL", "link .emacs"}});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.err.find("failed link .emacs"), std::string::npos) << run.err;
+  EXPECT_EQ(Sequence_run::of_bytes(run.out).outcome, "returned");
+  EXPECT_EQ(read_file(emacs()), mine + "\n" + joined(bloc(3)));
+  EXPECT_EQ(read_file(copie()), mine);
+  struct stat status;
+  ASSERT_EQ(stat(emacs().c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 07777, 0600u);
 }
 
 }  // namespace

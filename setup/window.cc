@@ -106,8 +106,7 @@ class Progress_text {
 
   /// Inserts text at the buffer's insertion point and gives it the tags, in order.
   void append(const Tag_list& tags, std::string_view text) const {
-    // Once the window has been destroyed its view has left it, and texts are no longer seen.
-    if (gtk_widget_get_parent(GTK_WIDGET(view_.get())) == nullptr) return;
+    if (!shown()) return;
     GtkTextBuffer* buffer = gtk_text_view_get_buffer(view_.get());
     const std::string utf8 = valid_utf8(text);
     GtkTextIter start;
@@ -134,10 +133,14 @@ class Progress_text {
     run_pending();
     // The text that tells the student what to do comes last: once the view knows the new
     // height of the text, it is brought into sight, and drawn there.
-    if (scroll_to_end()) run_pending();
+    if (shown() && scroll_to_end()) run_pending();
   }
 
  private:
+  /// Whether the view is still in the window: once the window has been destroyed its view has
+  /// left it, and neither texts nor the scrolled area are seen any more.
+  bool shown() const { return gtk_widget_get_parent(GTK_WIDGET(view_.get())) != nullptr; }
+
   /// Runs non-blocking iterations while work is pending, a bounded number of them.
   static void run_pending() {
     // One iteration handles only the sources of the highest priority that are ready: the

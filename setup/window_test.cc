@@ -31,6 +31,7 @@ using ovra::testing::read_file;
 using ovra::testing::screenshot;
 using ovra::testing::type_keys;
 using ovra::testing::wait_for_window;
+using ovra::testing::Wheel;
 using ovra::testing::window_geometry;
 using ovra::testing::write_file;
 using ovra::testing::X_server;
@@ -115,8 +116,10 @@ class Setup_window : public ::testing::Test {
 
   /// Starts the set-up program on the private display and waits for its main window;
   /// programs in path_first, when given, come before the usual ones.
-  /// Standard output goes to stdout_path when given.
-  void start(const std::string& path_first = "", const std::string& stdout_path = "") {
+  /// Standard output goes to stdout_path when given. The program is started through launcher
+  /// (a command and its arguments, such as prlimit) when given.
+  void start(const std::string& path_first = "", const std::string& stdout_path = "",
+             const std::vector<std::string>& launcher = {}) {
     const char* path = std::getenv("PATH");
     std::string search = path ? path : "/usr/bin:/bin";
     if (!path_first.empty()) search = path_first + ":" + search;
@@ -126,8 +129,9 @@ class Setup_window : public ::testing::Test {
     for (const char* name : {"ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS"}) {
       if (const char* value = std::getenv(name)) env[name] = value;
     }
-    program_ = std::make_unique<Background_program>(
-        std::vector<std::string>{ovra::testing::bin_dir() + "/setup"}, env, stdout_path);
+    std::vector<std::string> argv = launcher;
+    argv.push_back(ovra::testing::bin_dir() + "/setup");
+    program_ = std::make_unique<Background_program>(argv, env, stdout_path);
     questions_seen_.clear();
     const auto window = wait_for_window(x_->display(), main_title, {}, *program_);
     ASSERT_TRUE(window) << "no main window; stderr:\n"
@@ -271,6 +275,25 @@ TEST_F(Setup_window, MessagesAreOnScreenWhileTheSequenceStillWorks) {
   EXPECT_EQ(program_->err().find("CRITICAL"), std::string::npos) << program_->err();
 }
 
+// Closed as the window manager closes it while the sequence still works, the window goes; the
+// sequence finishes its steps unseen, without a word on standard error, and the program ends.
+TEST_F(Setup_window, ClosedWhileTheSequenceWorksSaysNothing) {
+  Held_ln ln;
+  ASSERT_NO_FATAL_FAILURE(start(ln.bin_dir()));
+  ASSERT_NO_FATAL_FAILURE(answer({"Return"}));  // the first year
+  ASSERT_NO_FATAL_FAILURE(answer(pick(0)));     // group "A"
+  ASSERT_TRUE(wait_for_path(ln.started_path())) << program_->err();
+
+  // Escape closes the window as the window manager would; the program takes the key once the
+  // link step is over and it lets the main loop run again, with texts still to show.
+  type_keys(x_->display(), main_window_, {"Escape"});
+  ln.release();
+  EXPECT_EQ(program_->wait(30), 0) << program_->err();
+  EXPECT_TRUE(exists(home_ + "/partoc"));
+  EXPECT_EQ(program_->out(), trace_lines);
+  EXPECT_EQ(program_->err(), "");
+}
+
 struct Answers {
   const char* name;
   Keys year;
@@ -378,15 +401,22 @@ TEST_F(Setup_window, EndOfTheTextStaysInView) {
   const Colour_counts at_end =
       settled_screenshot("end_in_view", [](const Colour_counts& c) { return c.red > 0; });
   EXPECT_GT(at_end.red, 100) << "the error and abandon lines";
-  std::filesystem::copy_file(screenshot_path("end_in_view"), screenshot_path("end_in_view_before_wheel"),
+  const std::string end_picture = screenshot_path("end_in_view_at_end");
+  std::filesystem::copy_file(screenshot_path("end_in_view"), end_picture,
                              std::filesystem::copy_options::overwrite_existing);
-  ovra::testing::wheel_down(x_->display(), main_window_, 5);
+
+  // The text is taller than the view: the wheel turned up finds text above.
+  ovra::testing::turn_wheel(x_->display(), main_window_, Wheel::up, 5);
+  settled_screenshot("end_in_view_wheel_up", [](const Colour_counts&) { return true; });
+  EXPECT_GT(ovra::testing::differing_pixels(end_picture, screenshot_path("end_in_view_wheel_up")), 0)
+      << "the text fits the window: nothing here shows where it was scrolled to";
+
+  // Turned down as far as it goes, the wheel comes back to the picture of the end: nothing lies below.
+  ovra::testing::turn_wheel(x_->display(), main_window_, Wheel::down, 15);
   const Colour_counts after_wheel =
-      settled_screenshot("end_in_view_after_wheel", [](const Colour_counts&) { return true; });
+      settled_screenshot("end_in_view_wheel_down", [](const Colour_counts&) { return true; });
   EXPECT_EQ(after_wheel, at_end);
-  EXPECT_EQ(ovra::testing::differing_pixels(screenshot_path("end_in_view_before_wheel"),
-                                            screenshot_path("end_in_view_after_wheel")),
-            0)
+  EXPECT_EQ(ovra::testing::differing_pixels(end_picture, screenshot_path("end_in_view_wheel_down")), 0)
       << "the wheel found more text below";
 
   EXPECT_EQ(close_with("Escape"), 0) << program_->err();
@@ -444,16 +474,18 @@ TEST_F(Setup_window, FullHomeNeverCostsTheStartUpFile) {
   write_file(home_ + "/.emacs", original, 0600);
   home.fill(home_ + "/filler");
 
-  // Runs 1 and 2, the natural retry: the new file cannot be written, and the old one is back.
+  // Runs 1 and 2, the natural retry: the new file cannot be written, and the old one stays, the
+  // backup a true copy of it.
   for (int run = 1; run <= 2; ++run) {
     SCOPED_TRACE("run " + std::to_string(run));
     ASSERT_NO_FATAL_FAILURE(start());
     ASSERT_NO_FATAL_FAILURE(answer(pick(2)));  // third year: no group question
     ASSERT_TRUE(wait_for_error_output(callback_failure)) << program_->err();
     EXPECT_EQ(read_file(home_ + "/.emacs"), original);
-    EXPECT_FALSE(exists(home_ + "/.emacs-copie"));
+    EXPECT_EQ(read_file(home_ + "/.emacs-copie"), original);
     EXPECT_FALSE(exists(home_ + "/partoc"));
-    EXPECT_EQ(ovra::testing::names_in(home_), (std::vector<std::string>{".emacs", ".xdataz", "filler"}))
+    EXPECT_EQ(ovra::testing::names_in(home_),
+              (std::vector<std::string>{".emacs", ".emacs-copie", ".xdataz", "filler"}))
         << "no temporary file left";
     EXPECT_EQ(close_with("Escape"), 0) << program_->err();
   }
@@ -476,6 +508,29 @@ TEST_F(Setup_window, FullHomeNeverCostsTheStartUpFile) {
   ASSERT_EQ(::stat((home_ + "/.emacs").c_str(), &status), 0);
   EXPECT_EQ(status.st_mode & 07777, 0600u) << "the student's private file stays private";
   EXPECT_EQ(close_with("Escape"), 0) << program_->err();
+}
+
+// Under a file-size limit below the new .emacs, the write fails as any other write does: its
+// message and the abandon lines in red, the window still open, .emacs as it was beside its
+// backup, and no temporary file left.
+TEST_F(Setup_window, FileSizeLimitGivesTheWriteError) {
+  std::string original;
+  while (original.size() < 100 * 1024) original += "(setq mine-" + std::to_string(original.size()) + " t)\n";
+  write_file(home_ + "/.emacs", original, 0600);
+  ASSERT_NO_FATAL_FAILURE(start("", "", {"/usr/bin/prlimit", "--fsize=65536"}));
+  ASSERT_NO_FATAL_FAILURE(answer(pick(2)));  // third year: no group question
+  ASSERT_TRUE(wait_for_error_output(callback_failure)) << program_->err();
+
+  const Colour_counts counts =
+      settled_screenshot("file_size_limit", [](const Colour_counts& c) { return c.red > 0; });
+  EXPECT_GT(counts.red, 100) << "the error and abandon lines";
+  EXPECT_TRUE(program_->running());
+  EXPECT_EQ(read_file(home_ + "/.emacs"), original);
+  EXPECT_EQ(read_file(home_ + "/.emacs-copie"), original);
+  EXPECT_EQ(ovra::testing::names_in(home_), (std::vector<std::string>{".emacs", ".emacs-copie", ".xdataz"}))
+      << "no temporary file left";
+  EXPECT_EQ(close_with("Escape"), 0) << program_->err();
+  EXPECT_EQ(program_->out(), trace_lines);
 }
 
 TEST(Setup_without_display, ReportsTheUninitialisedToolkit) {

@@ -1,6 +1,6 @@
 #pragma once
 // A ui_callbacks for tests: records every call in order and answers the
-// questions from a script.
+// questions from a script; and one run of the set-up sequence with it.
 
 #include <deque>
 #include <string>
@@ -28,5 +28,21 @@ class Recording_ui {
   std::vector<std::string> transcript_;
   ui_callbacks callbacks_;
 };
+
+/// How one run of the set-up sequence ended.
+struct Sequence_run {
+  std::vector<std::string> transcript;
+  std::string outcome;  ///< "returned" or "Failure: <message>"
+
+  /// The run as bytes to pass from one process to another: each entry of the transcript, then
+  /// the outcome, each ended by a NUL.
+  std::string bytes() const;
+  /// The run that bytes() gave.
+  static Sequence_run of_bytes(const std::string& bytes);
+};
+
+/// Runs the set-up sequence once, for the start-up values of this run, with a recorder
+/// answering answers.
+Sequence_run run_sequence(std::deque<int> answers);
 
 }  // namespace setup::testing

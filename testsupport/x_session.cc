@@ -295,19 +295,24 @@ long differing_pixels(const std::string& first_path, const std::string& second_p
   return differing;
 }
 
-void wheel_down(const std::string& display, const std::string& window, int clicks) {
+void turn_wheel(const std::string& display, const std::string& window, Wheel direction, int clicks) {
   const Geometry geometry = window_geometry(display, window);
-  const std::vector<std::string> move = {"mousemove",
-                                         "--sync",
+  // Buttons 4 and 5 are the wheel turned up and down. One xdotool run sends the move and the
+  // clicks in order on one connection: waiting for the move (--sync) would wait for ever when the
+  // pointer is already there.
+  const std::string button = direction == Wheel::up ? "4" : "5";
+  const std::vector<std::string> args = {"mousemove",
                                          "--window",
                                          window,
                                          std::to_string(geometry.width / 2),
-                                         std::to_string(geometry.height / 3)};
-  if (!xdotool(display, move)) throw std::runtime_error("xdotool could not move the pointer");
-  // Button 5 is the wheel turned down.
-  if (!xdotool(display, {"click", "--repeat", std::to_string(clicks), "--delay", "50", "5"})) {
-    throw std::runtime_error("xdotool could not turn the wheel");
-  }
+                                         std::to_string(geometry.height / 3),
+                                         "click",
+                                         "--repeat",
+                                         std::to_string(clicks),
+                                         "--delay",
+                                         "50",
+                                         button};
+  if (!xdotool(display, args)) throw std::runtime_error("xdotool could not turn the wheel over the window");
 }
 
 Geometry window_geometry(const std::string& display, const std::string& window) {

@@ -86,8 +86,11 @@ struct Colour_counts {
   }
 };
 
-/// Moves the pointer to the middle of the window and turns the mouse wheel down by clicks notches.
-void wheel_down(const std::string& display, const std::string& window, int clicks);
+/// Which way the mouse wheel turns.
+enum class Wheel { up, down };
+
+/// Moves the pointer to the middle of the window and turns the mouse wheel by clicks notches.
+void turn_wheel(const std::string& display, const std::string& window, Wheel direction, int clicks);
 
 /// Saves the window as a PNG file (ImageMagick's import) and counts its colours.
 Colour_counts screenshot(const std::string& display, const std::string& window, const std::string& png_path);
