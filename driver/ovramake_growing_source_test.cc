@@ -3,7 +3,6 @@
 // by a preloaded library (testsupport/grow_at_end.cc) that appends the moment
 // the driver's read first finds the end of the source.
 
-#include <cstdlib>
 #include <filesystem>
 
 #include "driver/blackbox_fixture.h"
@@ -17,9 +16,7 @@ using ovra::testing::write_file;
 class Growing_source : public Driver_test {
  protected:
   /// The library that appends to the source, as the sandbox shows the build tree.
-  static std::string grow_library() {
-    return std::string(std::getenv("OVRA_BUILD")) + "/tests/ovra_grow_at_end.so";
-  }
+  static std::string grow_library() { return ovra::testing::test_file("ovra_grow_at_end.so"); }
   /// The log line of a compile of source, of size bytes, less its stamp and date.
   static std::string log_line(const std::string& source, std::size_t size) {
     return "A#etudiant#0# compile " + source + " (" + std::to_string(size) + " bytes) pelko ..   *OK*\n";

@@ -9,7 +9,6 @@
 #include <time.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -43,7 +42,7 @@ const Deliverable deliverables[] = {
     {"wenkload", "/home/partoc/1ere Annee/ADA/Sources/WenkLego/wenksimu.native", "WenkSimu", true},
 };
 
-std::string fake_simulator() { return std::string(std::getenv("OVRA_BUILD")) + "/tests/fake_simulator"; }
+std::string fake_simulator() { return ovra::testing::test_file("fake_simulator"); }
 
 std::vector<std::string> split_nul(const std::string& text) {
   std::vector<std::string> fields;

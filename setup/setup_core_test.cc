@@ -13,7 +13,6 @@
 #include <climits>
 #include <csignal>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -103,22 +102,17 @@ std::string emacs_form_count(const std::string& path) {
   return result.out;
 }
 
-/// A file of the build's tests folder, as the sandbox shows it.
-std::string test_build_file(const std::string& name) {
-  return std::string(std::getenv("OVRA_BUILD")) + "/tests/" + name;
-}
-
 /// Runs the sequence for home in a process of its own, the questions answered with answers, with
 /// the library that stops it or fails one of its calls (testsupport/stop_at_change.cc) set by env.
 ovra::testing::Run_result run_stopped_sequence(const std::string& home, const std::vector<int>& answers,
                                                std::map<std::string, std::optional<std::string>> env) {
-  std::vector<std::string> argv = {test_build_file("setup_sequence_runner")};
+  std::vector<std::string> argv = {ovra::testing::test_file("setup_sequence_runner")};
   for (int answer : answers) argv.push_back(std::to_string(answer));
   ovra::testing::Run_options options;
   options.env = std::move(env);
   options.env["HOME"] = home;
   options.env["KRB5CCNAME"] = std::nullopt;
-  options.env["LD_PRELOAD"] = test_build_file("ovra_stop_at_change.so");
+  options.env["LD_PRELOAD"] = ovra::testing::test_file("ovra_stop_at_change.so");
   options.env["OVRA_STOP_FOLDER"] = home;
   return ovra::testing::run(argv, options);
 }
@@ -383,11 +377,11 @@ TEST_F(SetupCoreTest, FailedRewriteLeavesTheStartUpFileInPlace) {
   struct Case {
     const char* name;
     bool link;
-    const char* copie;  // what .emacs-copie then holds; nullptr: missing
+    bool backup_kept;  // .emacs-copie then holds the original; else it is missing
   };
   const Case cases[] = {
-      {"regular file", false, "original"},
-      {"link", true, nullptr},
+      {"regular file", false, true},
+      {"link", true, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -427,7 +421,7 @@ TEST_F(SetupCoreTest, FailedRewriteLeavesTheStartUpFileInPlace) {
     EXPECT_TRUE(child.out.ends_with(tail)) << child.out;
     EXPECT_EQ(read_file(emacs()), original);
     EXPECT_EQ(std::filesystem::is_symlink(emacs()), c.link);
-    EXPECT_EQ(read_file(copie()), c.copie ? std::optional<std::string>(original) : std::nullopt)
+    EXPECT_EQ(read_file(copie()), c.backup_kept ? std::optional<std::string>(original) : std::nullopt)
         << "the previous backup went first";
     for (const auto& name : ovra::testing::names_in(home_)) {
       EXPECT_EQ(name.find(".emacs."), std::string::npos) << name;

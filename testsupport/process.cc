@@ -184,6 +184,12 @@ std::string bin_dir() {
   return dir;
 }
 
+std::string test_file(const std::string& name) {
+  const char* build = std::getenv("OVRA_BUILD");
+  if (!build) throw std::runtime_error("OVRA_BUILD is not set");
+  return std::string(build) + "/tests/" + name;
+}
+
 std::string temp_dir(const std::string& hint) {
   std::string pattern = (std::filesystem::temp_directory_path() / ("ovra-" + hint + "-XXXXXX")).string();
   if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");

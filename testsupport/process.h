@@ -49,6 +49,10 @@ void make_dirs(const std::string& path, int mode = 0755);
 /// Folder holding the project's binaries (OVRA_BIN, set by the test runner).
 std::string bin_dir();
 
+/// A file beside the test programs: a program or a preloaded library that only tests use
+/// (OVRA_BUILD, set by the test runner, then "tests/" and name).
+std::string test_file(const std::string& name);
+
 /// Whether this test runs in the test sandbox (sandbox.sh), where /mnt, /tmp and
 /// /home are private: tests that build or remove the share's fixed paths check it first.
 bool in_sandbox();
