@@ -9,6 +9,9 @@
 
 namespace ovra {
 
+Sys_error::Sys_error(std::string_view name, std::string reason)
+    : Error(std::string(name) + ": " + reason), reason_(std::move(reason)) {}
+
 std::string Sys_error::printed() const { return "Sys_error(" + quoted_literal(message_) + ")"; }
 
 std::string Failure::printed() const { return "Failure(" + quoted_literal(message_) + ")"; }
@@ -30,12 +33,7 @@ std::string system_message(int errnum) {
 
 Sys_error sys_error(int errnum) { return Sys_error(system_message(errnum)); }
 
-Sys_error sys_error(std::string_view name, int errnum) {
-  std::string message(name);
-  message += ": ";
-  message += system_message(errnum);
-  return Sys_error(std::move(message));
-}
+Sys_error sys_error(std::string_view name, int errnum) { return Sys_error(name, system_message(errnum)); }
 
 std::string quoted_literal(std::string_view text) {
   std::string out;

@@ -29,8 +29,16 @@ class Error : public std::exception {
 /// preceded by a path or command line and ": " when the failing call names one.
 class Sys_error : public Error {
  public:
-  explicit Sys_error(std::string message) : Error(std::move(message)) {}
+  /// An error whose message is the system's text alone.
+  explicit Sys_error(std::string message) : Error(message), reason_(std::move(message)) {}
+  /// An error whose message is name, ": " and the system's text, reason.
+  Sys_error(std::string_view name, std::string reason);
   std::string printed() const override;
+  /// The system's text alone, without the name before it.
+  const std::string& reason() const { return reason_; }
+
+ private:
+  std::string reason_;
 };
 
 /// A failure with a (French) message.

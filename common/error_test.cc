@@ -34,6 +34,8 @@ TEST(PrintedForm, ErrorsAndQuotedLiterals) {
 TEST(SystemMessage, EnglishTextWithOptionalName) {
   EXPECT_EQ(sys_error(ENOENT).message(), "No such file or directory");
   EXPECT_EQ(sys_error("/x/y", EACCES).message(), "/x/y: Permission denied");
+  EXPECT_EQ(sys_error("/x/y", EACCES).reason(), "Permission denied");
+  EXPECT_EQ(sys_error(EACCES).reason(), "Permission denied");
 }
 
 TEST(ErrorCodes, PositionsAndNames) {

@@ -17,9 +17,10 @@ void ignore_in_this_program(int signal);
 
 /// Runs command_line through /bin/sh -c with this process's environment and
 /// standard streams, and waits for it. The shell starts with the default action
-/// of SIGINT, SIGQUIT and the signals given to ignore_in_this_program. Gives its exit status (0 to 255), or
-/// 255 when it was ended by a signal. Throws Sys_error (the command line, ": ",
-/// the system's text) when the shell cannot be started or waited for.
+/// of SIGINT, SIGQUIT and the signals given to ignore_in_this_program. Gives
+/// its exit status (0 to 255), or 255 when it was ended by a signal. Throws
+/// Sys_error (the command line, ": ", the system's text) when the shell cannot
+/// be started or waited for.
 int run_shell(const std::string& command_line);
 
 }  // namespace ovra

@@ -14,32 +14,29 @@ namespace ovramake {
 namespace {
 
 TEST(AppendFile, CreatesWithUmaskAndAppendsWithoutTruncating) {
-  const std::string dir = ovra::testing::temp_dir("append");
-  const std::string path = dir + "/log_1000";
-  mode_t saved = ::umask(022);
+  const ovra::testing::Temp_dir dir("append");
+  const std::string path = dir / "log_1000";
   {
+    const ovra::testing::Scoped_umask mask(022);
     Append_file file(path);
     file.append("un ");
   }
-  ::umask(saved);
   struct stat status;
   ASSERT_EQ(::stat(path.c_str(), &status), 0);
   EXPECT_EQ(status.st_mode & 0777, 0644u);
   Append_file(path).append("deux\n");
   EXPECT_EQ(ovra::testing::read_file(path), "un deux\n");
-  std::filesystem::remove_all(dir);
 }
 
 TEST(AppendFile, OpenErrorNamesThePath) {
-  const std::string dir = ovra::testing::temp_dir("append");
-  const std::string path = dir + "/absent/log";
+  const ovra::testing::Temp_dir dir("append");
+  const std::string path = dir / "absent/log";
   try {
     Append_file file(path);
     FAIL() << "opened " << path;
   } catch (const ovra::Sys_error& error) {
     EXPECT_EQ(error.message(), path + ": No such file or directory");
   }
-  std::filesystem::remove_all(dir);
 }
 
 // What may be planted in a folder that a whole group can write: the file is
@@ -47,13 +44,13 @@ TEST(AppendFile, OpenErrorNamesThePath) {
 // through a link, and the open never waits.
 TEST(AppendFile, RefusesWhatIsPlantedInPlaceOfTheFile) {
   namespace fs = std::filesystem;
-  const std::string dir = ovra::testing::temp_dir("append");
-  const std::string victim = dir + "/victim";
+  const ovra::testing::Temp_dir dir("append");
+  const std::string victim = dir / "victim";
   ovra::testing::write_file(victim, "intact\n");
-  fs::create_symlink(victim, dir + "/link");
-  fs::create_symlink(dir + "/absent", dir + "/dangling");
-  ASSERT_EQ(::mkfifo((dir + "/fifo").c_str(), 0666), 0);
-  fs::create_directory(dir + "/folder");
+  fs::create_symlink(victim, dir / "link");
+  fs::create_symlink(dir / "absent", dir / "dangling");
+  ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0666), 0);
+  fs::create_directory(dir / "folder");
   struct Case {
     std::string name;
     std::string reason;
@@ -65,7 +62,7 @@ TEST(AppendFile, RefusesWhatIsPlantedInPlaceOfTheFile) {
       {"folder", "Is a directory"},
   };
   for (const Case& c : cases) {
-    const std::string path = dir + "/" + c.name;
+    const std::string path = dir / c.name;
     try {
       Append_file(path).append("x");
       ADD_FAILURE() << "wrote to " << c.name;
@@ -74,27 +71,26 @@ TEST(AppendFile, RefusesWhatIsPlantedInPlaceOfTheFile) {
     }
   }
   EXPECT_EQ(ovra::testing::read_file(victim), "intact\n");
-  EXPECT_FALSE(fs::exists(dir + "/absent"));
+  EXPECT_FALSE(fs::exists(dir / "absent"));
 
   // A FIFO that someone reads opens without waiting, and is refused all the same.
-  const int reader = ::open((dir + "/fifo").c_str(), O_RDONLY | O_NONBLOCK);
+  const int reader = ::open((dir / "fifo").c_str(), O_RDONLY | O_NONBLOCK);
   ASSERT_GE(reader, 0);
   try {
-    Append_file(dir + "/fifo").append("x");
+    Append_file(dir / "fifo").append("x");
     ADD_FAILURE() << "wrote to a FIFO";
   } catch (const ovra::Sys_error& error) {
-    EXPECT_EQ(error.message(), dir + "/fifo: No such device or address");
+    EXPECT_EQ(error.message(), dir.path() + "/fifo: No such device or address");
   }
   char byte;
   EXPECT_EQ(::read(reader, &byte, 1), 0);
   ::close(reader);
 
   // Links in the folders above the file are followed, and a device is written.
-  fs::create_symlink(dir + "/folder", dir + "/above");
-  Append_file(dir + "/above/log").append("ok\n");
-  EXPECT_EQ(ovra::testing::read_file(dir + "/folder/log"), "ok\n");
+  fs::create_symlink(dir / "folder", dir / "above");
+  Append_file(dir / "above/log").append("ok\n");
+  EXPECT_EQ(ovra::testing::read_file(dir / "folder/log"), "ok\n");
   Append_file("/dev/null").append("rien\n");
-  fs::remove_all(dir);
 }
 
 TEST(AppendFile, WriteErrorCarriesTheSystemMessageAlone) {

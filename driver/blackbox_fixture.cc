@@ -18,7 +18,6 @@ void Driver_test::SetUp() {
   ovra::testing::make_dirs(kPelko);
   write_file(kFlagsScript, "#!/bin/sh\nprintf '%s\\t%s\\n%s\\n' -fA -fB -fC\n", 0755);
 
-  stub_dir_ = ovra::testing::temp_dir("stub");
   write_file(stub_dir_ + "/status", "0");
   // The stub writes its record with one file per fact; "ran" is written last.
   const std::string stub_body = R"sh(
@@ -38,9 +37,7 @@ fi
 exit "$status"
 )sh";
   write_file(stub_dir_ + "/gnatmake", "#!/bin/sh\nrec='" + stub_dir_ + "'" + stub_body, 0755);
-  home_ = ovra::testing::temp_dir("home");
   write_file(home_ + "/.xdataz", "1\nA\n");
-  work_ = ovra::testing::temp_dir("work");
 }
 
 ovra::testing::Run_options Driver_test::run_options(const Env& extra, const std::string& cwd) const {

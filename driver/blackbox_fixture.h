@@ -67,9 +67,11 @@ class Driver_test : public ::testing::Test {
   /// The PATH of the runs: the stub's folder, then the system's.
   std::string path() const { return stub_dir_ + ":/usr/bin:/bin"; }
 
-  std::string stub_dir_;
-  std::string home_;
-  std::string work_;
+  /// The stub's folder, the home and the work folder, removed with the fixture.
+  const ovra::testing::Temp_dir stub_folder_{"stub"}, home_folder_{"home"}, work_folder_{"work"};
+  const std::string stub_dir_ = stub_folder_.path();
+  const std::string home_ = home_folder_.path();
+  const std::string work_ = work_folder_.path();
 };
 
 /// A correct main program, with the given with clauses before it.

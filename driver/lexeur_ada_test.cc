@@ -18,6 +18,7 @@
 #include "common/error.h"
 #include "common/file_descriptor.h"
 #include "common/write_all.h"
+#include "testsupport/process.h"
 
 namespace ovramake {
 namespace {
@@ -440,12 +441,12 @@ TEST(Lexeur_ada, LongLinesOfEveryShape) {
        5,
        {K::Semicolon, ";", 1, 6 + static_cast<std::int64_t>(limit)},
        true},
-      // Opening at an even offset, the literal's pairs of quotes straddle every block edge.
       {"doubled quotes opening at an odd offset",
        "X := " + quotes_string + ";",
        5,
        {K::Semicolon, ";", 1, 6 + quotes_length},
        true},
+      // Opening at an even offset, the literal's pairs of quotes straddle every block edge.
       {"doubled quotes opening at an even offset",
        "X :=  " + quotes_string + ";",
        5,
@@ -607,14 +608,7 @@ TEST(Lexeur_ada, KeywordTableHoldsTheAda95ReservedWords) {
 
 class Lexeur_ada_file : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() /
-           ("lexeur_ada_test_" + std::to_string(::getpid()) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::create_directories(dir_);
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-  std::filesystem::path dir_;
+  const ovra::testing::Temp_dir dir_{"lexeur"};
 };
 
 // Tokens far longer than a block: a string and a comment across several blocks.
@@ -641,7 +635,7 @@ TEST_F(Lexeur_ada_file, ReadsAFileDescriptorInBlocks) {
 }
 
 TEST_F(Lexeur_ada_file, ReadErrorIsASystemError) {
-  int fd = ::open(dir_.c_str(), O_RDONLY | O_DIRECTORY);
+  int fd = ::open(dir_.path().c_str(), O_RDONLY | O_DIRECTORY);
   ASSERT_GE(fd, 0);
   lex_buffer buffer(fd);
   try {

@@ -83,8 +83,8 @@ TEST_F(Faults, FortyConcurrentRunsLoseNoWrite) {
   // Twenty runs log into the same student's log, twenty others (group B has no
   // log folder) each note a problem line in the shared problem file.
   fs::remove_all(kDepots + "B/log");
-  const std::string home_b = ovra::testing::temp_dir("home");
-  write_file(home_b + "/.xdataz", "1\nB\n");
+  const ovra::testing::Temp_dir home_b("home");
+  write_file(home_b / ".xdataz", "1\nB\n");
   constexpr int kRuns = 20;
   for (int i = 0; i < kRuns; ++i) write_source(numbered_source(i), program());
 
@@ -93,7 +93,7 @@ TEST_F(Faults, FortyConcurrentRunsLoseNoWrite) {
   for (int i = 0; i < 2 * kRuns; ++i) {
     threads.emplace_back([&, i] {
       Env env = {{"OVRAMAKE_SOURCE", work_ + "/" + numbered_source(i % kRuns)}};
-      if (i >= kRuns) env["HOME"] = home_b;
+      if (i >= kRuns) env["HOME"] = home_b.path();
       statuses[i] = drive(env, work_).status;
     });
   }

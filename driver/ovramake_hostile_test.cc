@@ -88,17 +88,17 @@ TEST_F(Hostile, FifosAtTheLogAndTheProblemFileDoNotHoldTheRun) {
 TEST_F(Hostile, MobileEditionDoesNotFollowALinkAtItsProblemFile) {
   // The student's own file, and a link that the kernel would let the student
   // follow (it is the student's own), so only the driver's open can refuse it.
-  const std::string home = ovra::testing::temp_dir("etudiant");
-  const std::string victim = home + "/notes";
+  const ovra::testing::Temp_dir home("etudiant");
+  const std::string victim = home / "notes";
   write_file(victim, "notes\n");
   fs::create_symlink(victim, kMobileProblemFile);
-  for (const std::string& path : {home, victim, work_, source_, stub_dir_})
+  for (const std::string& path : {home.path(), victim, work_, source_, stub_dir_})
     ASSERT_EQ(::lchown(path.c_str(), kStudent, kStudent), 0) << path;
   ASSERT_EQ(::lchown(kMobileProblemFile.c_str(), kStudent, kStudent), 0);
 
   // With one process allowed, the shell cannot start, and the driver notes "_ARGH_".
   const ovra::testing::Run_options options =
-      run_options({{"HOME", home}, {"OVRAMAKE_SOURCE", source_}}, work_);
+      run_options({{"HOME", home.path()}, {"OVRAMAKE_SOURCE", source_}}, work_);
   auto run = ovra::testing::run({"prlimit", "--nproc=1", "setpriv", "--reuid=" + std::to_string(kStudent),
                                  "--regid=" + std::to_string(kStudent), "--clear-groups", driver_path(true)},
                                 options);

@@ -3,8 +3,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <filesystem>
-
 #include "testsupport/process.h"
 
 namespace ovramake {
@@ -63,17 +61,16 @@ TEST(ReadGroupe, TakesTheSecondLineAsItIs) {
       {std::string(4095, 'x') + "\ns", "S"},
       {"1\nA" + std::string(5000, 'x') + "\n", "Zinconnus"},
   };
-  const std::string dir = ovra::testing::temp_dir("groupe");
+  const ovra::testing::Temp_dir dir("groupe");
   for (const Case& c : cases) {
-    ovra::testing::write_file(dir + "/.xdataz", c.content);
-    EXPECT_EQ(read_groupe(dir + "/.xdataz"), c.group) << '"' << c.content << '"';
+    ovra::testing::write_file(dir / ".xdataz", c.content);
+    EXPECT_EQ(read_groupe(dir / ".xdataz"), c.group) << '"' << c.content << '"';
   }
-  EXPECT_EQ(read_groupe(dir + "/missing/.xdataz"), "Zinconnus");
-  EXPECT_EQ(read_groupe(dir), "Zinconnus");
+  EXPECT_EQ(read_groupe(dir / "missing/.xdataz"), "Zinconnus");
+  EXPECT_EQ(read_groupe(dir.path()), "Zinconnus");
   // A FIFO that nobody writes reads as an empty file rather than waiting for a writer.
-  ASSERT_EQ(::mkfifo((dir + "/fifo").c_str(), 0644), 0);
-  EXPECT_EQ(read_groupe(dir + "/fifo"), "Zinconnus");
-  std::filesystem::remove_all(dir);
+  ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0644), 0);
+  EXPECT_EQ(read_groupe(dir / "fifo"), "Zinconnus");
 }
 
 TEST(Stamp, CountsSecondsFromTheLogEpoch) {

@@ -14,6 +14,7 @@
 #include "common/error.h"
 #include "driver/config.h"
 #include "testsupport/child.h"
+#include "testsupport/process.h"
 
 namespace ovramake {
 namespace {
@@ -31,17 +32,8 @@ int open_descriptors() {
 
 class Parse : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() /
-           ("parse_test_" + std::to_string(::getpid()) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::create_directories(dir_);
-    config::verifs = false;
-  }
-  void TearDown() override {
-    std::filesystem::remove_all(dir_);
-    config::verifs = true;
-  }
+  void SetUp() override { config::verifs = false; }
+  void TearDown() override { config::verifs = true; }
 
   std::string write(const std::string& name, const std::string& text) {
     std::filesystem::path path = dir_ / name;
@@ -63,7 +55,7 @@ class Parse : public ::testing::Test {
     return result;
   }
 
-  std::filesystem::path dir_;
+  const ovra::testing::Temp_dir dir_{"parse"};
 };
 
 TEST(Before_dot, CutsAtTheFirstDot) {
@@ -210,7 +202,7 @@ TEST_F(Parse, StudentPrograms) {
   std::filesystem::path testdata = std::filesystem::path(__FILE__).parent_path() / "testdata";
   // The positions name the file as it was given: a name relative to the source's folder.
   std::filesystem::path start = std::filesystem::current_path();
-  std::filesystem::current_path(dir_);
+  std::filesystem::current_path(dir_.path());
   for (const program_case& c : cases) {
     std::filesystem::copy_file(testdata / c.file, dir_ / c.file,
                                std::filesystem::copy_options::overwrite_existing);

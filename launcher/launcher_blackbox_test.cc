@@ -25,7 +25,7 @@ using ovra::testing::make_dirs;
 using ovra::testing::read_file;
 using ovra::testing::Run_options;
 using ovra::testing::Run_result;
-using ovra::testing::temp_dir;
+using ovra::testing::Temp_dir;
 using ovra::testing::write_file;
 
 struct Deliverable {
@@ -61,9 +61,8 @@ class LauncherTest : public ::testing::Test {
   void SetUp() override {
     // The tests build and remove the simulators' fixed paths under /mnt and /home.
     if (!ovra::testing::in_sandbox()) GTEST_FAIL() << "run through ctest: this test needs the test sandbox";
-    dir_ = temp_dir("launcher");
-    fs::permissions(dir_, fs::perms::all);
-    stubs_ = dir_ + "/stubs";
+    fs::permissions(dir_.path(), fs::perms::all);
+    stubs_ = dir_ / "stubs";
     // Exits with a failure status: the launcher must ignore it.
     write_file(
         stubs_ + "/xmessage",
@@ -79,8 +78,8 @@ class LauncherTest : public ::testing::Test {
     fs::remove(simulator_record());
   }
 
-  std::string xmessage_record() const { return dir_ + "/xmessage.record"; }
-  std::string simulator_record() const { return dir_ + "/simulator.record"; }
+  std::string xmessage_record() const { return dir_ / "xmessage.record"; }
+  std::string simulator_record() const { return dir_ / "simulator.record"; }
 
   Run_options options() const {
     Run_options o;
@@ -89,7 +88,7 @@ class LauncherTest : public ::testing::Test {
     o.env["FAKE_SIMULATOR_RECORD"] = simulator_record();
     o.env["FAKE_SIMULATOR_MARK"] = "passed on $x \"y\"";
     o.env["FAKE_SIMULATOR_STATUS"] = "7";
-    o.cwd = dir_;
+    o.cwd = dir_.path();
     return o;
   }
 
@@ -132,7 +131,7 @@ class LauncherTest : public ::testing::Test {
     }
   }
 
-  std::string dir_;
+  const Temp_dir dir_{"launcher"};
   std::string stubs_;
 };
 
@@ -200,9 +199,9 @@ TEST_F(LauncherTest, PresentSimulatorRunsInPlaceWithTheWholeArgumentVector) {
       EXPECT_FALSE(xmessage_args());
       std::optional<std::string> record = read_file(simulator_record());
       ASSERT_TRUE(record);
-      EXPECT_EQ(split_nul(*record),
-                (std::vector<std::string>{"argc=5", "arg=" + bin_dir() + "/" + d.name, "arg=a", "arg=b c",
-                                          "arg=", "arg=-x", "mark=passed on $x \"y\"", "cwd=" + dir_}));
+      EXPECT_EQ(split_nul(*record), (std::vector<std::string>{
+                                        "argc=5", "arg=" + bin_dir() + "/" + d.name, "arg=a", "arg=b c",
+                                        "arg=", "arg=-x", "mark=passed on $x \"y\"", "cwd=" + dir_.path()}));
     }
   }
 }
@@ -274,7 +273,7 @@ TEST_F(LauncherTest, CodeOutsideTheKnownListIsNamedByItsNumber) {
 
 TEST_F(LauncherTest, MissingXmessageIsLeftToTheShellsComplaint) {
   Run_options o = options();
-  o.env["PATH"] = dir_ + "/no-such-folder";
+  o.env["PATH"] = dir_ / "no-such-folder";
   for (const Deliverable& d : deliverables) {
     SCOPED_TRACE(d.name);
     clear_share();
@@ -417,7 +416,7 @@ TEST_F(LauncherTest, RealXmessageWindowIsWaitedFor) {
 
   const Deliverable& d = deliverables[0];
   clear_share();
-  const std::string out_path = dir_ + "/out", err_path = dir_ + "/err";
+  const std::string out_path = dir_ / "out", err_path = dir_ / "err";
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);

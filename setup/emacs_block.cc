@@ -72,14 +72,6 @@ std::size_t expected_size(int fd) {
   return static_cast<std::size_t>(status.st_size);
 }
 
-/// The permission bits of the regular file at path, when there is one. A link's target is not
-/// the student's file: a link to a file that all may write must not make .emacs so.
-std::optional<mode_t> permissions_of(const std::string& path) {
-  struct stat status;
-  if (path.empty() || ::lstat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
-  return status.st_mode & 0777;
-}
-
 }  // namespace
 
 Line_buffer::Line_buffer(const Lines& lines) {
@@ -213,17 +205,14 @@ Line_buffer remove_block(bool inside, Lines kept, Lines_last_first lines) {
 }
 
 void create(const ui_callbacks& ui, const std::string& path, std::span<const Line_buffer> blocks,
-            const std::string& previous) {
+            Other_entry other) {
   try {
-    Whole_file file(path, permissions_of(previous));
+    Whole_file file(path, std::nullopt, other);
     Block_writer writer(file.fd());
     for (const auto& block : blocks) writer.write_block(block);
     writer.flush();
     file.commit();
   } catch (const ovra::Sys_error& error) {
-    // The previous file goes back in place before anything is shown: showing lets the window be
-    // closed or the session end. Should that fail, it is still whole where it was moved.
-    if (!previous.empty()) ::rename(previous.c_str(), path.c_str());
     ui.error("L'écriture du fichier " + path + " a échoué :\n" + error.message() + "\n");
     abort(ui);
   }
@@ -233,7 +222,7 @@ void create(const ui_callbacks& ui, const std::string& path, const std::vector<L
   std::vector<Line_buffer> buffers;
   buffers.reserve(blocks.size());
   for (const auto& block : blocks) buffers.emplace_back(block);
-  create(ui, path, buffers);
+  create(ui, path, buffers, Other_entry::written_through);
 }
 
 }  // namespace setup

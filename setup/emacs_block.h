@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "setup/ui_callbacks.h"
+#include "setup/whole_file.h"
 
 namespace setup {
 
@@ -86,16 +87,13 @@ Line_buffer remove_block(bool inside, Lines kept, Lines_last_first lines);
 
 /// Writes the file at path afresh from blocks, one empty line between two blocks unless the
 /// last line written was empty. The file is replaced whole (Whole_file): path holds either what
-/// it held or the complete new file; a link at path is written through. previous, when not
-/// empty, is where the file that the new one replaces was moved: the new file gets its
-/// permission bits when it is a regular file, and it is moved back to path when the write fails,
-/// before the error is shown. Otherwise the new file keeps the bits of the regular file at path.
-/// Failing both, it gets 0666 less the umask. On a system error, shows it through ui.error and
-/// calls abort: returns only on success.
+/// it held or the complete new file, which gets replacement_permissions(path); an entry at path
+/// that is not a regular file is written through or replaced, as other says. On a system error,
+/// shows it through ui.error and calls abort: returns only on success.
 void create(const ui_callbacks& ui, const std::string& path, std::span<const Line_buffer> blocks,
-            const std::string& previous = {});
+            Other_entry other);
 
-/// create with blocks of lines held one by one.
+/// create with blocks of lines held one by one, an entry that is not a regular file written through.
 void create(const ui_callbacks& ui, const std::string& path, const std::vector<Lines>& blocks);
 
 }  // namespace setup

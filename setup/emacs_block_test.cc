@@ -21,9 +21,11 @@
 namespace setup {
 namespace {
 
+using ovra::testing::make_dirs;
 using ovra::testing::names_in;
 using ovra::testing::read_file;
-using ovra::testing::temp_dir;
+using ovra::testing::Scoped_umask;
+using ovra::testing::Temp_dir;
 using ovra::testing::write_file;
 using testing::Recording_ui;
 
@@ -49,7 +51,8 @@ Lines lines_of(const Line_buffer& buffer) {
 
 /// The lines that read_lines gives for a file of content, in file order.
 Lines read_content(const std::string& content) {
-  const std::string path = temp_dir("read") + "/f";
+  const Temp_dir folder("read");
+  const std::string path = folder / "f";
   write_file(path, content);
   ovra::File_descriptor file(::open(path.c_str(), O_RDONLY));
   return lines_of(read_lines(file.get()).file_order());
@@ -168,7 +171,8 @@ TEST_F(EmacsBlockTest, ReadLinesKeepsLinesAcrossReadChunks) {
 }
 
 TEST_F(EmacsBlockTest, ReadLinesOfAFolderFailsWithTheReasonAlone) {
-  ovra::File_descriptor folder(::open(temp_dir("folder").c_str(), O_RDONLY));
+  const Temp_dir empty("folder");
+  ovra::File_descriptor folder(::open(empty.path().c_str(), O_RDONLY));
   try {
     read_lines(folder.get());
     FAIL() << "no error";
@@ -266,14 +270,15 @@ TEST_F(EmacsBlockTest, RewriteOfAReadFileKeepsTheBytesOutsideTheBlocks) {
        std::string("\0\r\xff\n", 4) + "z\r\n\nB\n"},
       {"megabytes of empty lines", many + s + "\nx\n" + e + "\na", many + "a\n\nB\n"},
   };
-  const std::string folder = temp_dir("rewrite");
+  const Temp_dir dir("rewrite");
+  const std::string& folder = dir.path();
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     write_file(folder + "/in", c.content);
     ovra::File_descriptor in(::open((folder + "/in").c_str(), O_RDONLY));
     const Line_buffer blocks[] = {remove_block(false, {}, read_lines(in.get())), Line_buffer(Lines{"B"})};
     Recording_ui ui;
-    create(ui.callbacks(), folder + "/out", blocks);
+    create(ui.callbacks(), folder + "/out", blocks, Other_entry::replaced);
     EXPECT_EQ(read_file(folder + "/out"), c.written);
   }
 }
@@ -296,10 +301,10 @@ TEST_F(EmacsBlockTest, CreateWritesBlocksWithOneEmptyLineBetween) {
       {"lone carriage return is not empty", {{"a\r", "\r"}, {"b"}}, "a\r\n\r\n\nb\n"},
       {"starts empty", {{""}, {"b"}}, "\nb\n"},
   };
-  const std::string folder = temp_dir("create");
+  const Temp_dir dir("create");
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::string path = folder + "/f";
+    const std::string path = dir / "f";
     Recording_ui ui;
     create(ui.callbacks(), path, c.blocks);
     EXPECT_EQ(read_file(path), c.expected);
@@ -308,13 +313,17 @@ TEST_F(EmacsBlockTest, CreateWritesBlocksWithOneEmptyLineBetween) {
 }
 
 TEST_F(EmacsBlockTest, CreateTruncatesAndGivesNewFiles0666LessTheUmask) {
-  const std::string folder = temp_dir("create");
+  const Temp_dir dir("create");
+  const std::string& folder = dir.path();
   Recording_ui ui;
-  const mode_t saved = umask(027);
-  create(ui.callbacks(), folder + "/new", {{"x"}});
-  umask(0);
-  create(ui.callbacks(), folder + "/open", {{"x"}});
-  umask(saved);
+  {
+    const Scoped_umask mask(027);
+    create(ui.callbacks(), folder + "/new", {{"x"}});
+  }
+  {
+    const Scoped_umask mask(0);
+    create(ui.callbacks(), folder + "/open", {{"x"}});
+  }
   struct stat status;
   ASSERT_EQ(stat((folder + "/new").c_str(), &status), 0);
   EXPECT_EQ(status.st_mode & 07777, 0640u);
@@ -327,7 +336,8 @@ TEST_F(EmacsBlockTest, CreateTruncatesAndGivesNewFiles0666LessTheUmask) {
 }
 
 TEST_F(EmacsBlockTest, CreateShowsTheErrorAndAborts) {
-  const std::string folder = temp_dir("create");
+  const Temp_dir dir("create");
+  const std::string& folder = dir.path();
   const std::string missing = folder + "/no/such/.emacs";
   // A link of the test's own to a device that is always full: a fault that replaced the entry
   // rather than write through it would replace only the link, never the machine's device.
@@ -361,59 +371,72 @@ TEST_F(EmacsBlockTest, CreateShowsTheErrorAndAborts) {
 }
 
 TEST_F(EmacsBlockTest, CreateReplacesTheFileWholeWithItsPermissions) {
-  const std::string folder = temp_dir("whole");
-  const std::string path = folder + "/.emacs";
-  const mode_t saved = umask(022);
+  const Temp_dir folder("whole");
+  const std::string path = folder / ".emacs";
+  const Scoped_umask mask(022);
   Recording_ui ui;
   write_file(path, "(private)\n", 0600);
   create(ui.callbacks(), path, {{"a"}});
   struct stat status;
   ASSERT_EQ(stat(path.c_str(), &status), 0);
   EXPECT_EQ(status.st_mode & 07777, 0600u) << "a private file stays private";
-
-  // The sequence moves the file aside first: the new one takes the bits of the moved file.
-  ASSERT_EQ(chmod(path.c_str(), 0640), 0);
-  ASSERT_EQ(rename(path.c_str(), (folder + "/.emacs-copie").c_str()), 0);
-  const Line_buffer blocks[] = {Line_buffer(Lines{"b"})};
-  create(ui.callbacks(), path, blocks, folder + "/.emacs-copie");
-  umask(saved);
-  ASSERT_EQ(stat(path.c_str(), &status), 0);
-  EXPECT_EQ(status.st_mode & 07777, 0640u);
-  EXPECT_EQ(read_file(path), "b\n");
-  EXPECT_EQ(read_file(folder + "/.emacs-copie"), "a\n");
-  EXPECT_EQ(names_in(folder), (std::vector<std::string>{".emacs", ".emacs-copie"}))
-      << "no temporary file left";
+  EXPECT_EQ(read_file(path), "a\n");
+  EXPECT_EQ(names_in(folder.path()), std::vector<std::string>{".emacs"}) << "no temporary file left";
   EXPECT_TRUE(ui.transcript().empty());
 }
 
-// A link moved aside in place of .emacs has no bits of its own to give: whatever its target
-// allows (a shared file that all may write, a device), the new .emacs gets 0666 less the umask.
-TEST_F(EmacsBlockTest, CreateTakesNoPermissionsFromALink) {
-  const std::string folder = temp_dir("linked");
-  const std::string path = folder + "/.emacs";
-  const std::string copie = folder + "/.emacs-copie";
-  write_file(folder + "/shared.el", "(shared)\n", 0666);
-  ASSERT_EQ(chmod((folder + "/shared.el").c_str(), 0666), 0);
-  const mode_t saved = umask(077);
-  for (const char* target : {"shared.el", "/dev/null"}) {
-    SCOPED_TRACE(target);
-    std::filesystem::remove(path);
-    std::filesystem::remove(copie);
-    ASSERT_EQ(symlink(target, copie.c_str()), 0);
+// The new .emacs replaces the entry itself and takes its permission bits from it: a regular
+// file's own; a link's target's, never more than 0666 less the umask, so that a private target
+// gives a private file and a shared one (all may write it, a device) no file that all may write.
+TEST_F(EmacsBlockTest, CreateTakesPermissionsFromTheEntryItReplaces) {
+  struct Case {
+    const char* name;
+    const char* target;  // what .emacs links to; nullptr: a regular file of target_mode
+    mode_t target_mode;  // the bits of the file made at the target (0: none made)
+    mode_t mask;
+    mode_t expected;
+  };
+  const Case cases[] = {
+      {"regular file", nullptr, 0640, 077, 0640},
+      {"private regular file", nullptr, 0600, 022, 0600},
+      {"link to a private file in a private folder", "dotfiles/emacs.el", 0600, 022, 0600},
+      {"link to a shared file", "dotfiles/emacs.el", 0666, 022, 0644},
+      {"link to a shared file, private mask", "dotfiles/emacs.el", 0666, 077, 0600},
+      {"link to a program", "dotfiles/emacs.el", 0750, 002, 0640},
+      {"link to a device", "/dev/null", 0, 022, 0644},
+      {"link to a device, private mask", "/dev/null", 0, 077, 0600},
+      {"link to nothing", "gone.el", 0, 027, 0640},
+      {"nothing", "", 0, 027, 0640},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Temp_dir folder("linked");
+    const std::string path = folder / ".emacs";
+    make_dirs(folder / "dotfiles", 0700);
+    if (c.target == nullptr) {
+      write_file(path, "(old)\n", static_cast<int>(c.target_mode));
+    } else if (*c.target != '\0') {
+      if (c.target_mode != 0) write_file(folder / c.target, "(old)\n", static_cast<int>(c.target_mode));
+      ASSERT_EQ(symlink(c.target, path.c_str()), 0);
+    }
+    const Scoped_umask mask(c.mask);
     Recording_ui ui;
     const Line_buffer blocks[] = {Line_buffer(Lines{"(mine)"})};
-    create(ui.callbacks(), path, blocks, copie);
+    create(ui.callbacks(), path, blocks, Other_entry::replaced);
     struct stat status;
     ASSERT_EQ(lstat(path.c_str(), &status), 0);
     EXPECT_TRUE(S_ISREG(status.st_mode));
-    EXPECT_EQ(status.st_mode & 07777, 0600u);
+    EXPECT_EQ(status.st_mode & 07777, c.expected);
     EXPECT_EQ(read_file(path), "(mine)\n");
+    if (c.target != nullptr && c.target_mode != 0) {
+      EXPECT_EQ(read_file(folder / c.target), "(old)\n") << "the link's target is left alone";
+    }
   }
-  umask(saved);
 }
 
 TEST_F(EmacsBlockTest, CreateWritesThroughALink) {
-  const std::string folder = temp_dir("link");
+  const Temp_dir dir("link");
+  const std::string& folder = dir.path();
   const std::string path = folder + "/.emacs";
   ASSERT_EQ(symlink("real/.emacs", path.c_str()), 0);
   std::filesystem::create_directory(folder + "/real");
@@ -451,24 +474,25 @@ TEST_F(EmacsBlockTest, FailedOrKilledWriteLeavesTheOldFileWhole) {
   struct Case {
     const char* name;
     Stop stop;
-    bool moved_aside;   // the sequence's rewrite: the old file moved to the backup first
-    const char* emacs;  // what .emacs then holds; nullptr: missing
-    const char* copie;  // what .emacs-copie then holds; nullptr: missing
+    bool link;  // .emacs a link to the student's file, which the new file replaces
   };
-  const std::vector<Case> cases = {
-      {"write fails in place", Stop::write_fails, false, "(setq mine t)\n", nullptr},
-      {"write fails after the move: moved back", Stop::write_fails, true, "(setq mine t)\n", nullptr},
-      {"killed in place", Stop::killed, false, "(setq mine t)\n", nullptr},
-      {"killed after the move", Stop::killed, true, nullptr, "(setq mine t)\n"},
+  const Case cases[] = {
+      {"write fails", Stop::write_fails, false},
+      {"killed", Stop::killed, false},
+      {"write fails, a link", Stop::write_fails, true},
+      {"killed, a link", Stop::killed, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::string folder = temp_dir("stopped");
-    const std::string path = folder + "/.emacs";
-    const std::string copie = folder + "/.emacs-copie";
-    write_file(path, "(setq mine t)\n");
+    const Temp_dir folder("stopped");
+    const std::string path = folder / ".emacs";
+    if (c.link) {
+      write_file(folder / "mine.el", "(setq mine t)\n");
+      ASSERT_EQ(symlink("mine.el", path.c_str()), 0);
+    } else {
+      write_file(path, "(setq mine t)\n");
+    }
     const auto child = ovra::testing::run_in_child([&] {
-      if (c.moved_aside && rename(path.c_str(), copie.c_str()) != 0) return 3;
       // Past 4 KiB a write fails with EFBIG, or the process dies of SIGXFSZ.
       std::signal(SIGXFSZ, c.stop == Stop::write_fails ? SIG_IGN : SIG_DFL);
       const rlimit limit{4096, 4096};
@@ -476,7 +500,7 @@ TEST_F(EmacsBlockTest, FailedOrKilledWriteLeavesTheOldFileWhole) {
       Recording_ui ui;
       const Line_buffer blocks[] = {Line_buffer(Lines(1000, "(setq a-long-line-of-settings t)"))};
       try {
-        create(ui.callbacks(), path, blocks, c.moved_aside ? copie : std::string());
+        create(ui.callbacks(), path, blocks, Other_entry::replaced);
       } catch (const ovra::Failure&) {
         for (const auto& entry : ui.transcript()) std::printf("%s|", entry.c_str());
         return 1;
@@ -491,10 +515,12 @@ TEST_F(EmacsBlockTest, FailedOrKilledWriteLeavesTheOldFileWhole) {
     } else {
       EXPECT_EQ(child.status, 128 + SIGXFSZ) << child.err;
     }
-    EXPECT_EQ(held(path), c.emacs ? c.emacs : "missing");
-    EXPECT_EQ(held(copie), c.copie ? c.copie : "missing");
+    EXPECT_EQ(held(path), "(setq mine t)\n");
+    EXPECT_EQ(std::filesystem::is_symlink(path), c.link);
     if (c.stop == Stop::write_fails) {
-      EXPECT_EQ(names_in(folder), std::vector<std::string>{".emacs"}) << "no temporary file left";
+      const std::vector<std::string> left =
+          c.link ? std::vector<std::string>{".emacs", "mine.el"} : std::vector<std::string>{".emacs"};
+      EXPECT_EQ(names_in(folder.path()), left) << "no temporary file left";
     }
   }
 }

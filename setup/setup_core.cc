@@ -1,8 +1,6 @@
 #include "setup/setup_core.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -16,6 +14,7 @@
 #include "common/shell.h"
 #include "common/write_all.h"
 #include "setup/abort.h"
+#include "setup/backup.h"
 #include "setup/emacs_block.h"
 #include "setup/startup_values.h"
 
@@ -32,39 +31,6 @@ const std::vector<std::string>& annees() {
       "5ème année (spécialités)",
   };
   return answers;
-}
-
-/// Deletes path when it exists; on a system error shows it and calls abort.
-void rm(const ui_callbacks& ui, const std::string& path) {
-  if (!ovra::path_exists(path)) return;
-  if (::unlink(path.c_str()) != 0) {
-    const auto error = ovra::sys_error(path, errno);
-    ui.error("Impossible d'effacer " + path + " :\n" + error.message() + "\n");
-    abort(ui);
-  }
-}
-
-/// Renames source to target, replacing target; on a system error shows it and calls abort.
-void mv(const ui_callbacks& ui, const std::string& source, const std::string& target) {
-  if (::rename(source.c_str(), target.c_str()) != 0) {
-    const auto error = ovra::sys_error(errno);
-    ui.error("Impossible de renommer " + source + " en " + target + " :\n" + error.message() + "\n");
-    abort(ui);
-  }
-}
-
-/// Keeps the start-up file at path under the name backup, which the old backup has left: as a
-/// second name of a regular file, so that path is never missing, else (a link, another entry, a
-/// file system without hard links) by renaming it. Gives whether it was renamed; on a system error
-/// of the renaming shows it and calls abort.
-bool keep_backup(const ui_callbacks& ui, const std::string& path, const std::string& backup) {
-  struct stat status;
-  if (::lstat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) &&
-      ::link(path.c_str(), backup.c_str()) == 0) {
-    return false;
-  }
-  mv(ui, path, backup);
-  return true;
 }
 
 /// Writes the identity file at path, "%d\n%s\n" with year and group_code,
@@ -111,14 +77,13 @@ void update_start_up_file(const ui_callbacks& ui, const Startup_values& v, int y
   ui.ok();
 
   ui.print("Création de " + v.emacscopie);
-  rm(ui, v.emacscopie);
-  const bool renamed = keep_backup(ui, v.emacs, v.emacscopie);
+  keep_backup(ui, v.emacs, v.emacscopie);
   ui.ok();
 
   ui.print("Écriture de " + v.emacs);
   const Line_buffer blocks[] = {std::move(kept), Line_buffer(bloc(year))};
-  // A renamed file is put back should the write fail; a second name leaves .emacs in place anyway.
-  create(ui, v.emacs, blocks, renamed ? v.emacscopie : std::string());
+  // The backup holds what .emacs was: the new file replaces the entry, a link included.
+  create(ui, v.emacs, blocks, Other_entry::replaced);
   ui.ok();
 }
 

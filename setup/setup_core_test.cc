@@ -6,13 +6,16 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -30,7 +33,8 @@ namespace {
 
 using ovra::testing::make_dirs;
 using ovra::testing::read_file;
-using ovra::testing::temp_dir;
+using ovra::testing::Scoped_umask;
+using ovra::testing::Temp_dir;
 using ovra::testing::write_file;
 using testing::Recording_ui;
 using testing::run_sequence;
@@ -47,6 +51,13 @@ const std::string kGroupQuestion =
 const std::string kFullSuccess = "print:\nL'installation est réussie, vous pouvez fermer cette fenêtre.\n";
 const std::string kAbandon = "error:Abandon : l'installation n'est pas terminée !\n";
 const std::string kContact = "error:Contacter votre encadrant.\n";
+const std::string kFailed = "Failure: L'installation a échoué.";
+
+/// The last count entries of run's transcript; all of them when it holds fewer.
+Transcript ending(const Sequence_run& run, std::size_t count) {
+  const auto& all = run.transcript;
+  return Transcript(all.end() - static_cast<std::ptrdiff_t>(std::min(count, all.size())), all.end());
+}
 
 std::string joined(const Lines& lines) {
   std::string text;
@@ -123,7 +134,7 @@ class SetupCoreTest : public ::testing::Test {
     // The share's mount point is only ever made inside the sandbox's private /mnt.
     if (!ovra::testing::in_sandbox()) GTEST_FAIL() << "run through ctest: this test needs the test sandbox";
     in_sandbox_ = true;
-    home_ = temp_dir("home");
+    fresh_home();
     make_dirs("/mnt/partoc");
     aim_at_home();
   }
@@ -134,12 +145,19 @@ class SetupCoreTest : public ::testing::Test {
     std::filesystem::remove_all("/mnt/partoc", ignored);
   }
 
+  /// Makes a new empty home, the one before removed; home_ is its path followed by below.
+  void fresh_home(const std::string& below = "") {
+    home_dir_ = Temp_dir("home");
+    home_ = home_dir_.path() + below;
+  }
+
   /// Computes the start-up values for home_ as it now is.
   void aim_at_home(bool krb5 = false) { set_startup_values(compute_startup_values({home_, krb5})); }
 
   std::string emacs() const { return home_ + "/.emacs"; }
   std::string copie() const { return home_ + "/.emacs-copie"; }
 
+  Temp_dir home_dir_;
   std::string home_;
   bool in_sandbox_ = false;
 };
@@ -296,9 +314,8 @@ TEST_F(SetupCoreTest, MalformedMarkersLeaveBothFilesUntouched) {
         kAbandon,
         kContact,
     };
-    ASSERT_GE(run.transcript.size(), tail.size());
-    EXPECT_EQ(Transcript(run.transcript.end() - 4, run.transcript.end()), tail);
-    EXPECT_EQ(run.outcome, "Failure: L'installation a échoué.");
+    EXPECT_EQ(ending(run, tail.size()), tail);
+    EXPECT_EQ(run.outcome, kFailed);
     EXPECT_EQ(read_file(emacs()), original);
     EXPECT_EQ(read_file(copie()), "previous backup");
     EXPECT_FALSE(std::filesystem::is_symlink(home_ + "/partoc"));
@@ -318,7 +335,7 @@ TEST_F(SetupCoreTest, StartUpFileThatIsAFolderCannotBeRead) {
       kContact,
   };
   EXPECT_EQ(run.transcript, expected);
-  EXPECT_EQ(run.outcome, "Failure: L'installation a échoué.");
+  EXPECT_EQ(run.outcome, kFailed);
   EXPECT_EQ(read_file(home_ + "/.xdataz"), "0\n\n");
 }
 
@@ -332,8 +349,8 @@ TEST_F(SetupCoreTest, BackupThatIsAFolderCannotBeDeleted) {
       kAbandon,
       kContact,
   };
-  EXPECT_EQ(Transcript(run.transcript.end() - 4, run.transcript.end()), tail);
-  EXPECT_EQ(run.outcome, "Failure: L'installation a échoué.");
+  EXPECT_EQ(ending(run, tail.size()), tail);
+  EXPECT_EQ(run.outcome, kFailed);
   EXPECT_EQ(read_file(emacs()), "(a)\n");
 }
 
@@ -347,45 +364,44 @@ TEST_F(SetupCoreTest, UnwritableHomeAsAnUnprivilegedUser) {
       kAbandon,
       kContact,
   };
-  ASSERT_GE(run.transcript.size(), tail.size());
-  EXPECT_EQ(Transcript(run.transcript.end() - 5, run.transcript.end()), tail);
-  EXPECT_EQ(run.outcome, "Failure: L'installation a échoué.");
+  EXPECT_EQ(ending(run, tail.size()), tail);
+  EXPECT_EQ(run.outcome, kFailed);
   EXPECT_FALSE(read_file(home_ + "/.xdataz").has_value());
 }
 
-TEST_F(SetupCoreTest, UnwritableHomeStopsTheRenaming) {
+TEST_F(SetupCoreTest, UnwritableHomeStopsTheBackup) {
   ASSERT_EQ(chmod(home_.c_str(), 0755), 0);
   write_file(emacs(), "(a)\n", 0644);
   const Sequence_run run = run_sequence_as_nobody({-1});
   const Transcript tail = {
       "print:Création de " + copie(),
-      "error:Impossible de renommer " + emacs() + " en " + copie() + " :\nPermission denied\n",
+      "error:Impossible de copier " + emacs() + " en " + copie() + " :\nPermission denied\n",
       kAbandon,
       kContact,
   };
-  ASSERT_GE(run.transcript.size(), tail.size());
-  EXPECT_EQ(Transcript(run.transcript.end() - 4, run.transcript.end()), tail);
+  EXPECT_EQ(ending(run, tail.size()), tail);
+  EXPECT_EQ(run.outcome, kFailed);
   EXPECT_EQ(read_file(emacs()), "(a)\n");
+  EXPECT_EQ(ovra::testing::names_in(home_), (std::vector<std::string>{".emacs"}));
 }
 
-// A rewrite that fails leaves .emacs as it was, whatever it is, at the moment the error is shown:
-// a regular file was never moved, and its backup is a true copy; a link, which had to be moved to
-// make the backup, is back in place before the error shows.
+// A rewrite that fails leaves .emacs as it was, whatever it is, at every moment, the error shown
+// included: it is never moved away, and the backup holds what it was (the same file under a second
+// name, or a link with the same target).
 TEST_F(SetupCoreTest, FailedRewriteLeavesTheStartUpFileInPlace) {
   std::string original;
   for (int i = 0; i < 300; ++i) original += "(setq mine-" + std::to_string(i) + " t)\n";
   struct Case {
     const char* name;
     bool link;
-    bool backup_kept;  // .emacs-copie then holds the original; else it is missing
   };
   const Case cases[] = {
-      {"regular file", false, true},
-      {"link", true, false},
+      {"regular file", false},
+      {"link", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    home_ = temp_dir("home");
+    fresh_home();
     aim_at_home();
     if (c.link) {
       write_file(home_ + "/mine.el", original, 0600);
@@ -421,8 +437,8 @@ TEST_F(SetupCoreTest, FailedRewriteLeavesTheStartUpFileInPlace) {
     EXPECT_TRUE(child.out.ends_with(tail)) << child.out;
     EXPECT_EQ(read_file(emacs()), original);
     EXPECT_EQ(std::filesystem::is_symlink(emacs()), c.link);
-    EXPECT_EQ(read_file(copie()), c.backup_kept ? std::optional<std::string>(original) : std::nullopt)
-        << "the previous backup went first";
+    EXPECT_EQ(read_file(copie()), original);
+    EXPECT_EQ(std::filesystem::is_symlink(copie()), c.link);
     for (const auto& name : ovra::testing::names_in(home_)) {
       EXPECT_EQ(name.find(".emacs."), std::string::npos) << name;
     }
@@ -439,8 +455,7 @@ TEST_F(SetupCoreTest, UnreadableStartUpFileNamesThePath) {
       kAbandon,
       kContact,
   };
-  ASSERT_GE(run.transcript.size(), tail.size());
-  EXPECT_EQ(Transcript(run.transcript.end() - 4, run.transcript.end()), tail);
+  EXPECT_EQ(ending(run, tail.size()), tail);
 }
 
 TEST_F(SetupCoreTest, ShellThatCannotStartGivesPartialSuccess) {
@@ -455,8 +470,7 @@ TEST_F(SetupCoreTest, ShellThatCannotStartGivesPartialSuccess) {
       "print:Vous pouvez éventuellement signaler le problème ci-dessus.\n",
       "print:(Fermez cette fenêtre.)\n",
   };
-  ASSERT_GE(run.transcript.size(), tail.size());
-  EXPECT_EQ(Transcript(run.transcript.end() - 5, run.transcript.end()), tail);
+  EXPECT_EQ(ending(run, tail.size()), tail);
   EXPECT_EQ(run.outcome, "returned");
   EXPECT_EQ(read_file(emacs()), joined(bloc(0)));
 }
@@ -466,7 +480,7 @@ TEST_F(SetupCoreTest, DesktopLinkGoesToBureauThenDesktopThenHome) {
       {"Bureau", "/Bureau"}, {"Desktop", "/Desktop"}, {"", ""}};
   for (const auto& [folder, desktop] : cases) {
     SCOPED_TRACE(folder);
-    home_ = temp_dir("home");
+    fresh_home();
     if (!folder.empty()) make_dirs(home_ + "/" + folder);
     aim_at_home();
     run_sequence({-1});
@@ -475,7 +489,7 @@ TEST_F(SetupCoreTest, DesktopLinkGoesToBureauThenDesktopThenHome) {
 }
 
 TEST_F(SetupCoreTest, DesktopPathIsPassedToTheShellAsOneWord) {
-  home_ = temp_dir("home") + "/a \"b\" $HOME `c` \\ ;";
+  fresh_home("/a \"b\" $HOME `c` \\ ;");
   make_dirs(home_ + "/Bureau");
   aim_at_home();
   const Sequence_run run = run_sequence({-1});
@@ -488,7 +502,7 @@ TEST_F(SetupCoreTest, ExistingLinkRunsNoCommand) {
   // A second link command would have made a link inside the share's folder.
   const Sequence_run run = run_sequence({-1});
   const Transcript tail = {"print:Lien partoc déjà présent.", "ok", kFullSuccess, "ok"};
-  EXPECT_EQ(Transcript(run.transcript.end() - 4, run.transcript.end()), tail);
+  EXPECT_EQ(ending(run, tail.size()), tail);
   EXPECT_FALSE(std::filesystem::exists("/mnt/partoc/partoc"));
 }
 
@@ -497,121 +511,276 @@ TEST_F(SetupCoreTest, DanglingLinkOrBureauFileStillEndsInFullSuccess) {
   ASSERT_EQ(symlink("/mnt/partoc", (home_ + "/partoc").c_str()), 0);
   const Sequence_run dangling = run_sequence({-1});
   const Transcript tail = {"print:Lien partoc sur le bureau.", "ok", kFullSuccess, "ok"};
-  EXPECT_EQ(Transcript(dangling.transcript.end() - 4, dangling.transcript.end()), tail);
+  EXPECT_EQ(ending(dangling, tail.size()), tail);
   EXPECT_EQ(link_target(home_ + "/partoc"), "/mnt/partoc");
 
-  home_ = temp_dir("home");
+  fresh_home();
   write_file(home_ + "/Bureau", "not a folder");
   aim_at_home();
   const Sequence_run bureau_file = run_sequence({-1});
-  EXPECT_EQ(Transcript(bureau_file.transcript.end() - 4, bureau_file.transcript.end()), tail);
+  EXPECT_EQ(ending(bureau_file, tail.size()), tail);
   EXPECT_EQ(read_file(home_ + "/Bureau"), "not a folder");
 }
 
-/// The call and entry name that the stop library reports on a line of text, the temporary file's
+/// The call and entry name that the stop library reports on a line of text, a temporary entry's
 /// name cut to its fixed start.
 std::string stopped_change(const std::string& text) {
   const std::string mark = "stopped before ";
   const auto at = text.find(mark);
   if (at == std::string::npos) return "no stop reported";
   std::string change = text.substr(at + mark.size(), text.find('\n', at) - at - mark.size());
-  if (const auto temporary = change.find(".emacs.tmp"); temporary != std::string::npos) {
-    change.resize(temporary + std::string(".emacs.tmp").size());
+  if (const auto temporary = change.find(".tmp"); temporary != std::string::npos) {
+    change.resize(temporary + std::string(".tmp").size());
   }
   return change;
 }
 
-// The set-up stopped just before each of its changes to the home in turn, as a logout, a power cut
-// or a kill stops it: .emacs is always the student's file or the complete new one, never readable
-// by others when the student's was not, and two ordinary runs after the stop end with the
-// student's lines and the block once.
+/// What stands at path: "link to <target text>", the bytes of the file it names, or "missing".
+std::string entry_at(const std::string& path) {
+  if (std::filesystem::is_symlink(path)) return "link to " + link_target(path);
+  return read_file(path).value_or("missing");
+}
+
+/// What .emacs-copie is after a stop: the old backup, nothing, or what .emacs was.
+enum class Backup { previous, missing, of_emacs };
+
+/// A home of one shape: how .emacs and the old backup stand, what the system refuses there, and
+/// every change that the set-up makes to it, in order, with the backup that a stop before that
+/// change leaves.
+struct Home_shape {
+  const char* name;
+  std::function<void(const std::string& home, const std::string& mine)> make;
+  std::map<std::string, std::optional<std::string>> env;
+  std::vector<std::pair<std::string, Backup>> changes;
+  const char* target = nullptr;  // the file that .emacs links to, never to be written
+};
+
+std::vector<Home_shape> home_shapes() {
+  using B = Backup;
+  const std::vector<std::pair<std::string, Backup>> second_name = {
+      {"open .xdataz", B::previous},        {"write .xdataz", B::previous},
+      {"unlink .emacs-copie", B::previous}, {"link .emacs", B::missing},
+      {"open .emacs.tmp", B::of_emacs},     {"fchmod .emacs.tmp", B::of_emacs},
+      {"write .emacs.tmp", B::of_emacs},    {"rename .emacs.tmp", B::of_emacs},
+      {"posix_spawn /bin/sh", B::of_emacs},
+  };
+  std::vector<std::pair<std::string, Backup>> copied(second_name.begin(), second_name.begin() + 4);
+  for (const char* call : {"open", "fchmod", "write", "rename"}) {
+    copied.emplace_back(std::string(call) + " .emacs-copie.tmp", B::missing);
+  }
+  copied.insert(copied.end(), second_name.begin() + 4, second_name.end());
+  std::vector<std::pair<std::string, Backup>> linked(second_name.begin(), second_name.begin() + 3);
+  linked.emplace_back("symlink .emacs-copie.tmp", B::missing);
+  linked.emplace_back("rename .emacs-copie.tmp", B::missing);
+  linked.insert(linked.end(), second_name.begin() + 4, second_name.end());
+
+  const auto regular = [](const std::string& home, const std::string& mine) {
+    write_file(home + "/.emacs", mine, 0600);
+    write_file(home + "/.emacs-copie", "previous backup", 0600);
+  };
+  return {
+      {"a regular file", regular, {}, second_name},
+      {"the old backup a link to nothing",
+       [](const std::string& home, const std::string& mine) {
+         write_file(home + "/.emacs", mine, 0600);
+         ASSERT_EQ(symlink("gone.el", (home + "/.emacs-copie").c_str()), 0);
+       },
+       {},
+       second_name},
+      {"every second name refused", regular, {{"OVRA_FAIL_EVERY", "link .emacs"}}, copied},
+      {".emacs a link to a private file",
+       [](const std::string& home, const std::string& mine) {
+         make_dirs(home + "/dotfiles", 0700);
+         write_file(home + "/dotfiles/emacs.el", mine, 0600);
+         ASSERT_EQ(symlink("dotfiles/emacs.el", (home + "/.emacs").c_str()), 0);
+         write_file(home + "/.emacs-copie", "previous backup", 0600);
+       },
+       {},
+       linked,
+       "dotfiles/emacs.el"},
+  };
+}
+
+// The set-up stopped just before each of its changes to the home in turn, as a kill or a logout
+// stops it, in every shape of home: .emacs always names the student's file or the complete new
+// one, the backup is what was there, nothing or what .emacs was, no file is readable by others when
+// the student's was not, and two ordinary runs after the stop end with the student's lines and the
+// block once.
 TEST_F(SetupCoreTest, StopBeforeAnyChangeKeepsTheStudentsFile) {
   const std::string mine = "; mes réglages\r\n(setq mot-de-passe \"secret\")\n(setq mine 42)";
   const std::string rewritten = mine + "\n\n" + joined(bloc(3));
-  const mode_t saved_mask = umask(022);
-  std::vector<std::string> stops;
-  for (int at = 1; at <= 30; ++at) {
-    SCOPED_TRACE("stopped before change " + std::to_string(at));
-    home_ = temp_dir("home");
-    write_file(emacs(), mine, 0600);
-    write_file(copie(), "previous backup", 0600);
-    const auto stopped = run_stopped_sequence(home_, {2}, {{"OVRA_STOP_AT", std::to_string(at)}});
-    if (stopped.status == 0) break;
-    ASSERT_EQ(stopped.status, 128 + SIGKILL) << stopped.err;
-    stops.push_back(stopped_change(stopped.err));
-    SCOPED_TRACE(stops.back());
+  const Scoped_umask mask(022);
+  for (const Home_shape& shape : home_shapes()) {
+    SCOPED_TRACE(shape.name);
+    std::vector<std::string> stops;
+    for (std::size_t at = 1; at <= shape.changes.size() + 1; ++at) {
+      SCOPED_TRACE("stopped before change " + std::to_string(at));
+      fresh_home();
+      shape.make(home_, mine);
+      const std::string emacs_before = entry_at(emacs());
+      const std::string backup_before = entry_at(copie());
+      auto env = shape.env;
+      env["OVRA_STOP_AT"] = std::to_string(at);
+      const auto stopped = run_stopped_sequence(home_, {2}, env);
+      if (stopped.status == 0) break;
+      ASSERT_EQ(stopped.status, 128 + SIGKILL) << stopped.err;
+      stops.push_back(stopped_change(stopped.err));
+      SCOPED_TRACE(stops.back());
 
-    const auto left = read_file(emacs());
-    EXPECT_TRUE(left == mine || left == rewritten) << left.value_or("(missing)");
-    for (const auto& name : ovra::testing::names_in(home_)) {
-      struct stat status;
-      ASSERT_EQ(lstat((home_ + "/" + name).c_str(), &status), 0);
-      if (name.starts_with(".emacs")) {
-        EXPECT_EQ(status.st_mode & 077, 0u) << name << " open to others";
+      const auto left = read_file(emacs());
+      EXPECT_TRUE(left == mine || left == rewritten) << left.value_or("(missing)");
+      if (at <= shape.changes.size()) {
+        const Backup backup = shape.changes[at - 1].second;
+        EXPECT_EQ(entry_at(copie()), backup == Backup::previous  ? backup_before
+                                     : backup == Backup::missing ? "missing"
+                                                                 : emacs_before);
+      }
+      for (const auto& name : ovra::testing::names_in(home_)) {
+        struct stat status;
+        ASSERT_EQ(lstat((home_ + "/" + name).c_str(), &status), 0);
+        if (S_ISREG(status.st_mode) && name.starts_with(".emacs")) {
+          EXPECT_EQ(status.st_mode & 077, 0u) << name << " open to others";
+        }
+      }
+
+      for (int run = 1; run <= 2; ++run) {
+        const auto again = run_stopped_sequence(home_, {2}, shape.env);
+        ASSERT_EQ(again.status, 0) << again.err;
+        EXPECT_EQ(Sequence_run::of_bytes(again.out).outcome, "returned");
+      }
+      EXPECT_EQ(read_file(emacs()), rewritten);
+      if (shape.target) {
+        EXPECT_EQ(read_file(home_ + "/" + shape.target), mine) << "the link's target is never written";
       }
     }
-
-    for (int run = 1; run <= 2; ++run) {
-      const auto again = run_stopped_sequence(home_, {2}, {});
-      ASSERT_EQ(again.status, 0) << again.err;
-      EXPECT_EQ(Sequence_run::of_bytes(again.out).outcome, "returned");
-    }
-    EXPECT_EQ(read_file(emacs()), rewritten);
+    std::vector<std::string> every_change;
+    for (const auto& change : shape.changes) every_change.push_back(change.first);
+    EXPECT_EQ(stops, every_change);
   }
-  umask(saved_mask);
-  const std::vector<std::string> every_change = {
-      "open .xdataz",     "write .xdataz",     "unlink .emacs-copie",
-      "link .emacs",      "open .emacs.tmp",   "fchmod .emacs.tmp",
-      "write .emacs.tmp", "rename .emacs.tmp", "posix_spawn /bin/sh",
-  };
-  EXPECT_EQ(stops, every_change);
 }
 
-// Every failure while the new file is made, the first call on it included, leaves no temporary
-// file behind, and .emacs as it was.
-TEST_F(SetupCoreTest, FailureOnTheNewFileLeavesNoTemporaryFile) {
+// Every failure while the backup or the new file is made, the first call on it included, is shown
+// with its step's message and abandons, leaves .emacs as it was and no temporary entry behind.
+TEST_F(SetupCoreTest, FailureWhileAFileIsMadeLeavesNoTemporaryEntry) {
   const std::string mine = "(setq mine 42)\n";
-  for (const char* call : {"fchmod", "write", "rename"}) {
-    SCOPED_TRACE(call);
-    home_ = temp_dir("home");
-    write_file(emacs(), mine, 0600);
-    const auto run =
-        run_stopped_sequence(home_, {2}, {{"OVRA_FAIL_CALL", std::string(call) + " .emacs.tmp"}});
+  enum class Step { backup, write };
+  struct Case {
+    const char* call;
+    bool link;  // .emacs a link to mine.el; else a regular file
+    bool second_name_refused;
+    Step step;
+    bool named;  // the reason follows the path of .emacs
+  };
+  const Case cases[] = {
+      {"fchmod .emacs.tmp", false, false, Step::write, true},
+      {"write .emacs.tmp", false, false, Step::write, false},
+      {"rename .emacs.tmp", false, false, Step::write, false},
+      {"write .emacs.tmp", true, false, Step::write, false},
+      {"open .emacs-copie.tmp", false, true, Step::backup, false},
+      {"fchmod .emacs-copie.tmp", false, true, Step::backup, false},
+      {"write .emacs-copie.tmp", false, true, Step::backup, false},
+      {"rename .emacs-copie.tmp", false, true, Step::backup, false},
+      {"symlink .emacs-copie.tmp", true, false, Step::backup, false},
+      {"rename .emacs-copie.tmp", true, false, Step::backup, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.call) + (c.link ? ", .emacs a link" : ""));
+    fresh_home();
+    std::vector<std::string> names = {".emacs", ".xdataz"};
+    if (c.link) {
+      write_file(home_ + "/mine.el", mine, 0600);
+      ASSERT_EQ(symlink("mine.el", emacs().c_str()), 0);
+      names.push_back("mine.el");
+    } else {
+      write_file(emacs(), mine, 0600);
+    }
+    write_file(copie(), "previous backup");
+    // Where the backup was made, it stays; else the old one is gone and no new one was made.
+    if (c.step == Step::write) names.insert(names.begin() + 1, ".emacs-copie");
+    std::map<std::string, std::optional<std::string>> env = {{"OVRA_FAIL_CALL", c.call}};
+    if (c.second_name_refused) env["OVRA_FAIL_EVERY"] = "link .emacs";
+    const auto run = run_stopped_sequence(home_, {2}, env);
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_NE(run.err.find(std::string("failed ") + call + " .emacs.tmp"), std::string::npos) << run.err;
-    const Sequence_run sequence = Sequence_run::of_bytes(run.out);
-    const std::string reason =
-        std::string(call) == "fchmod" ? emacs() + ": Operation not permitted" : "Operation not permitted";
+    EXPECT_NE(run.err.find(std::string("failed ") + c.call), std::string::npos) << run.err;
+
+    const std::string reason = (c.named ? emacs() + ": " : "") + "Operation not permitted\n";
     const Transcript tail = {
-        "print:Écriture de " + emacs(),
-        "error:L'écriture du fichier " + emacs() + " a échoué :\n" + reason + "\n",
+        c.step == Step::backup ? "print:Création de " + copie() : "print:Écriture de " + emacs(),
+        c.step == Step::backup ? "error:Impossible de copier " + emacs() + " en " + copie() + " :\n" + reason
+                               : "error:L'écriture du fichier " + emacs() + " a échoué :\n" + reason,
         kAbandon,
         kContact,
     };
-    ASSERT_GE(sequence.transcript.size(), tail.size());
-    EXPECT_EQ(Transcript(sequence.transcript.end() - 4, sequence.transcript.end()), tail);
-    EXPECT_EQ(sequence.outcome, "Failure: L'installation a échoué.");
+    const Sequence_run sequence = Sequence_run::of_bytes(run.out);
+    EXPECT_EQ(ending(sequence, tail.size()), tail);
+    EXPECT_EQ(sequence.outcome, kFailed);
     EXPECT_EQ(read_file(emacs()), mine);
-    EXPECT_EQ(read_file(copie()), mine);
-    EXPECT_EQ(ovra::testing::names_in(home_),
-              (std::vector<std::string>{".emacs", ".emacs-copie", ".xdataz"}));
+    EXPECT_EQ(std::filesystem::is_symlink(emacs()), c.link);
+    if (c.step == Step::write) {
+      EXPECT_EQ(read_file(copie()), mine);
+    }
+    EXPECT_EQ(ovra::testing::names_in(home_), names);
   }
 }
 
-// Where .emacs cannot get a second name (a file system without hard links), it is renamed to make
-// the backup, as it always was, and the set-up goes on.
-TEST_F(SetupCoreTest, BackupWithoutASecondNameIsMadeByRenaming) {
+// Where .emacs cannot get a second name (a file system without hard links, a file the student does
+// not own), the backup is a copy with its permission bits, and the set-up goes on.
+TEST_F(SetupCoreTest, BackupWithoutASecondNameIsACopy) {
   const std::string mine = "(setq mine 42)\n";
+  const Scoped_umask mask(022);
   write_file(emacs(), mine, 0600);
-  const auto run = run_stopped_sequence(home_, {2}, {{"OVRA_FAIL_CALL", "link .emacs"}});
+  const auto run = run_stopped_sequence(home_, {2}, {{"OVRA_FAIL_EVERY", "link .emacs"}});
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_NE(run.err.find("failed link .emacs"), std::string::npos) << run.err;
   EXPECT_EQ(Sequence_run::of_bytes(run.out).outcome, "returned");
   EXPECT_EQ(read_file(emacs()), mine + "\n" + joined(bloc(3)));
   EXPECT_EQ(read_file(copie()), mine);
+  for (const std::string& path : {emacs(), copie()}) {
+    struct stat status;
+    ASSERT_EQ(stat(path.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0600u) << path;
+  }
+}
+
+// A .emacs that is neither a file nor a link (which only root can make) is refused before anything
+// changes: reading it again to copy it could wait or never end.
+TEST_F(SetupCoreTest, BackupOfADeviceIsRefused) {
+  if (mknod(emacs().c_str(), S_IFCHR | 0600, makedev(1, 3)) != 0) {
+    GTEST_SKIP() << "no device can be made here: " << std::strerror(errno);
+  }
+  write_file(copie(), "previous backup");
+  const Sequence_run run = run_sequence({2});
+  const Transcript tail = {
+      "print:Création de " + copie(),
+      "error:Impossible de copier " + emacs() + " en " + copie() + " :\nOperation not supported\n",
+      kAbandon,
+      kContact,
+  };
+  EXPECT_EQ(ending(run, tail.size()), tail);
+  EXPECT_EQ(run.outcome, kFailed);
+  struct stat status;
+  ASSERT_EQ(lstat(emacs().c_str(), &status), 0);
+  EXPECT_TRUE(S_ISCHR(status.st_mode));
+  EXPECT_EQ(read_file(copie()), "previous backup");
+}
+
+// A .emacs that is a link keeps its target untouched: the backup is a link with the same target
+// text, and the new .emacs a regular file in place of the link.
+TEST_F(SetupCoreTest, LinkedStartUpFileIsReplacedAndKeptAsALink) {
+  const std::string mine = "(setq mine 42)\n";
+  make_dirs(home_ + "/dotfiles", 0700);
+  write_file(home_ + "/dotfiles/emacs.el", mine, 0600);
+  ASSERT_EQ(symlink("dotfiles/emacs.el", emacs().c_str()), 0);
+  const Scoped_umask mask(022);
+  const Sequence_run run = run_sequence({2});
+  EXPECT_EQ(run.outcome, "returned");
+  EXPECT_EQ(link_target(copie()), "dotfiles/emacs.el");
+  EXPECT_FALSE(std::filesystem::is_symlink(emacs()));
+  EXPECT_EQ(read_file(emacs()), mine + "\n" + joined(bloc(3)));
+  EXPECT_EQ(read_file(home_ + "/dotfiles/emacs.el"), mine);
   struct stat status;
   ASSERT_EQ(stat(emacs().c_str(), &status), 0);
-  EXPECT_EQ(status.st_mode & 07777, 0600u);
+  EXPECT_EQ(status.st_mode & 07777, 0600u) << "a private target gives a private file";
 }
 
 }  // namespace

@@ -17,7 +17,7 @@ namespace setup {
 namespace {
 
 using ovra::testing::make_dirs;
-using ovra::testing::temp_dir;
+using ovra::testing::Temp_dir;
 using ovra::testing::write_file;
 
 // The roots and the system's own texts are literal; every other value is a
@@ -150,12 +150,12 @@ TEST(StartupValuesTest, DesktopIsBureauThenDesktopThenHome) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::string home = temp_dir("home");
-    c.prepare(home);
-    const Startup_values v = compute_startup_values({home, false});
-    EXPECT_EQ(v.desktop, home + c.desktop);
-    EXPECT_EQ(v.partoc_link, home + c.desktop + "/partoc");
-    EXPECT_EQ(v.launcher, home + c.desktop + "/start-exam");
+    const Temp_dir home("home");
+    c.prepare(home.path());
+    const Startup_values v = compute_startup_values({home.path(), false});
+    EXPECT_EQ(v.desktop, home.path() + c.desktop);
+    EXPECT_EQ(v.partoc_link, home.path() + c.desktop + "/partoc");
+    EXPECT_EQ(v.launcher, home.path() + c.desktop + "/start-exam");
   }
 }
 

@@ -78,12 +78,14 @@ std::string screenshot_path(const std::string& name) {
 /// a slow share can, until the test releases it (or a minute has passed); then the real `ln` runs.
 class Held_ln {
  public:
-  Held_ln() : dir_(ovra::testing::temp_dir("ln")) {
+  Held_ln() : dir_("ln") {
     const std::string real_ln = ::access("/usr/bin/ln", X_OK) == 0 ? "/usr/bin/ln" : "/bin/ln";
     std::string script = "#!/bin/sh\n";
     script += ": > '" + started_path() + "'\n";
     script += "i=0\n";
-    script += "while [ ! -e '" + release_path() + "' ] && [ $i -lt 600 ]; do sleep 0.1; i=$((i + 1)); done\n";
+    // The release file goes with the folder when this object does: a missing folder lets it go too.
+    script += "while [ ! -e '" + release_path() + "' ] && [ -d '" + dir_.path() +
+              "' ] && [ $i -lt 600 ]; do sleep 0.1; i=$((i + 1)); done\n";
     script += "exec " + real_ln + " \"$@\"\n";
     write_file(bin_dir() + "/ln", script, 0755);
   }
@@ -92,16 +94,16 @@ class Held_ln {
   ~Held_ln() { release(); }
 
   /// The folder to put first on the PATH.
-  std::string bin_dir() const { return dir_ + "/bin"; }
+  std::string bin_dir() const { return dir_ / "bin"; }
   /// Appears when the stand-in has started.
-  std::string started_path() const { return dir_ + "/started"; }
+  std::string started_path() const { return dir_ / "started"; }
   /// Lets the stand-in go on with the real `ln`.
   void release() { write_file(release_path(), ""); }
 
  private:
-  std::string release_path() const { return dir_ + "/release"; }
+  std::string release_path() const { return dir_ / "release"; }
 
-  std::string dir_;
+  const ovra::testing::Temp_dir dir_;
 };
 
 class Setup_window : public ::testing::Test {
@@ -475,7 +477,7 @@ TEST_F(Setup_window, FullHomeNeverCostsTheStartUpFile) {
   home.fill(home_ + "/filler");
 
   // Runs 1 and 2, the natural retry: the new file cannot be written, and the old one stays, the
-  // backup a true copy of it.
+  // backup the same file under a second name (a hard link).
   for (int run = 1; run <= 2; ++run) {
     SCOPED_TRACE("run " + std::to_string(run));
     ASSERT_NO_FATAL_FAILURE(start());
@@ -537,7 +539,8 @@ TEST(Setup_without_display, ReportsTheUninitialisedToolkit) {
   ASSERT_NO_FATAL_FAILURE(require_sandbox());
   ovra::testing::Run_options options;
   options.clear_env = true;
-  options.env = {{"HOME", ovra::testing::temp_dir("home")}, {"PATH", "/usr/bin:/bin"}};
+  const ovra::testing::Temp_dir home("home");
+  options.env = {{"HOME", home.path()}, {"PATH", "/usr/bin:/bin"}};
   const auto result = ovra::testing::run({ovra::testing::bin_dir() + "/setup"}, options);
   const std::string printed = "Gtk_init_error(\"gtk_init_check: initialisation de GTK+ impossible\")";
   EXPECT_EQ(result.status, 2);

@@ -18,6 +18,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <string_view>
+#include <utility>
 
 extern char** environ;
 
@@ -190,10 +191,42 @@ std::string test_file(const std::string& name) {
   return std::string(build) + "/tests/" + name;
 }
 
-std::string temp_dir(const std::string& hint) {
+Temp_dir::Temp_dir(const std::string& hint) {
   std::string pattern = (std::filesystem::temp_directory_path() / ("ovra-" + hint + "-XXXXXX")).string();
   if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-  return pattern;
+  path_ = std::move(pattern);
 }
+
+Temp_dir::Temp_dir(Temp_dir&& other) noexcept : path_(std::exchange(other.path_, {})) {}
+
+Temp_dir& Temp_dir::operator=(Temp_dir&& other) noexcept {
+  if (this != &other) {
+    Temp_dir gone(std::move(*this));
+    path_ = std::exchange(other.path_, {});
+  }
+  return *this;
+}
+
+Temp_dir::~Temp_dir() {
+  if (path_.empty()) return;
+  std::error_code error;
+  std::filesystem::remove_all(path_, error);
+  if (!error) return;
+  // A test may have taken the write permission from a folder in it: give it back, then remove.
+  for (auto it = std::filesystem::recursive_directory_iterator(path_, error);
+       !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
+    if (it->is_directory(error) && !it->is_symlink(error)) {
+      std::filesystem::permissions(it->path(), std::filesystem::perms::owner_all,
+                                   std::filesystem::perm_options::add, error);
+    }
+  }
+  std::filesystem::permissions(path_, std::filesystem::perms::owner_all, std::filesystem::perm_options::add,
+                               error);
+  std::filesystem::remove_all(path_, error);
+}
+
+Scoped_umask::Scoped_umask(mode_t mask) : saved_(::umask(mask)) {}
+
+Scoped_umask::~Scoped_umask() { ::umask(saved_); }
 
 }  // namespace ovra::testing

@@ -1,6 +1,8 @@
 #pragma once
 // Black-box tests: run a real program and collect what it wrote and its status.
 
+#include <sys/types.h>
+
 #include <map>
 #include <optional>
 #include <string>
@@ -57,7 +59,38 @@ std::string test_file(const std::string& name);
 /// /home are private: tests that build or remove the share's fixed paths check it first.
 bool in_sandbox();
 
-/// A fresh empty folder under the temporary folder (a tmpfs inside the test sandbox).
-std::string temp_dir(const std::string& hint = "t");
+/// A fresh empty folder under the temporary folder (a tmpfs inside the test sandbox), removed with
+/// all it holds when the object goes, whether its test passed or failed.
+class Temp_dir {
+ public:
+  /// Makes the folder, named "ovra-<hint>-" and six random characters.
+  explicit Temp_dir(const std::string& hint = "t");
+  Temp_dir(Temp_dir&& other) noexcept;
+  /// Removes the folder held, and takes other's.
+  Temp_dir& operator=(Temp_dir&& other) noexcept;
+  Temp_dir(const Temp_dir&) = delete;
+  Temp_dir& operator=(const Temp_dir&) = delete;
+  ~Temp_dir();
+
+  /// The folder's absolute path.
+  const std::string& path() const { return path_; }
+  /// The path of name in the folder.
+  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+/// Sets the process's file-creation mask for the life of the object, then puts back the one before.
+class Scoped_umask {
+ public:
+  explicit Scoped_umask(mode_t mask);
+  Scoped_umask(const Scoped_umask&) = delete;
+  Scoped_umask& operator=(const Scoped_umask&) = delete;
+  ~Scoped_umask();
+
+ private:
+  mode_t saved_;
+};
 
 }  // namespace ovra::testing

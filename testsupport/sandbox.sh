@@ -20,6 +20,8 @@ exec unshare -m --propagation private -- bash -c '
   mount --rbind /proc/$$/fd/4 /mnt/.ovra-src
   exec 3<&- 4<&-
   mount -t tmpfs -o mode=1777 ovra-tmp /tmp
+  # Temporary files go to the private /tmp too: a TMPDIR from outside may name a folder it hides.
+  export TMPDIR=/tmp
   mount -t tmpfs -o mode=755 ovra-home /home
   export OVRA_BIN=/mnt/.ovra-build/bin OVRA_SRC=/mnt/.ovra-src OVRA_BUILD=/mnt/.ovra-build
   program=$1

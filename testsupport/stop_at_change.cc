@@ -1,12 +1,16 @@
 // A library the tests load with LD_PRELOAD into a program under test, to stop it in the middle of
-// its work on a folder as a logout, a power cut or a kill would, or to make one of its calls there
-// fail. A change to the folder is a call that creates, writes, renames, links, deletes or changes
-// the permissions of an entry in it (or of an open file in it), or the start of a command.
+// its work on a folder as a kill or a logout would (what the system has cached stays), or to make
+// some of its calls there fail. A change to the folder is one of these calls on an entry in it
+// (or in a folder below it), or on an open file there: open, open64, openat or creat with a flag
+// that writes or creates; write; fchmod; chmod; unlink or unlinkat; rename or renameat (counted by
+// the entry renamed); link or linkat (counted by the existing entry); symlink (counted by the new
+// link); and posix_spawn, the start of a command, wherever it runs.
 //
 //   OVRA_STOP_FOLDER  the folder whose changes count (an absolute path, without a final slash)
 //   OVRA_STOP_AT      n: the program is killed (SIGKILL) just before its nth change there
 //   OVRA_FAIL_CALL    "<call> <name>": the first change there that the report below would
 //                     name with this text at its start fails with EPERM instead
+//   OVRA_FAIL_EVERY   "<call> <name>": the same for every such change, not only the first
 //
 // Before it stops or fails, the library writes "stopped before <call> <name>" or
 // "failed <call> <name>" on standard error, the name relative to the folder. It works in the
@@ -35,6 +39,7 @@ struct Settings {
   std::string folder;
   long stop_at = 0;  // 0: never
   std::string fail_call;
+  std::string fail_every;
   long changes = 0;
 };
 
@@ -45,7 +50,9 @@ Settings& settings() {
     if (const char* value = std::getenv("OVRA_STOP_FOLDER")) read.folder = value;
     if (const char* value = std::getenv("OVRA_STOP_AT")) read.stop_at = std::strtol(value, nullptr, 10);
     if (const char* value = std::getenv("OVRA_FAIL_CALL")) read.fail_call = value;
-    for (const char* name : {"OVRA_STOP_FOLDER", "OVRA_STOP_AT", "OVRA_FAIL_CALL", "LD_PRELOAD"}) {
+    if (const char* value = std::getenv("OVRA_FAIL_EVERY")) read.fail_every = value;
+    for (const char* name :
+         {"OVRA_STOP_FOLDER", "OVRA_STOP_AT", "OVRA_FAIL_CALL", "OVRA_FAIL_EVERY", "LD_PRELOAD"}) {
       ::unsetenv(name);
     }
     return read;
@@ -109,13 +116,12 @@ bool change(const char* call, const std::string& name) {
     report("stopped before " + named);
     ::kill(::getpid(), SIGKILL);
   }
-  if (!s.fail_call.empty() && named.starts_with(s.fail_call)) {
-    s.fail_call.clear();
-    report("failed " + named);
-    errno = EPERM;
-    return true;
-  }
-  return false;
+  const bool first = !s.fail_call.empty() && named.starts_with(s.fail_call);
+  if (first) s.fail_call.clear();
+  if (!first && (s.fail_every.empty() || !named.starts_with(s.fail_every))) return false;
+  report("failed " + named);
+  errno = EPERM;
+  return true;
 }
 
 // change() for a path, when it lies in the folder.

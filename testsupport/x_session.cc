@@ -115,8 +115,7 @@ Picture read_picture(const std::string& path) {
 X_server::X_server() {
   int fds[2];
   if (::pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
-  log_path_ = ovra::testing::temp_dir("xvfb") + "/xvfb.log";
-  const int log_fd = open_output(log_path_);
+  const int log_fd = open_output(log_path());
   pid_ = ::fork();
   if (pid_ < 0) throw std::runtime_error("fork failed");
   if (pid_ == 0) {
@@ -149,7 +148,7 @@ X_server::X_server() {
   }
 }
 
-std::string X_server::log() const { return ovra::testing::read_file(log_path_).value_or(""); }
+std::string X_server::log() const { return ovra::testing::read_file(log_path()).value_or(""); }
 
 X_server::~X_server() {
   if (pid_ <= 0) return;
@@ -162,9 +161,8 @@ X_server::~X_server() {
 Background_program::Background_program(const std::vector<std::string>& argv,
                                        const std::map<std::string, std::string>& env,
                                        const std::string& stdout_path) {
-  const std::string dir = ovra::testing::temp_dir("program");
-  if (stdout_path.empty()) out_path_ = dir + "/out";
-  err_path_ = dir + "/err";
+  if (stdout_path.empty()) out_path_ = dir_ / "out";
+  err_path_ = dir_ / "err";
   const int out_fd = open_output(stdout_path.empty() ? out_path_ : stdout_path);
   const int err_fd = open_output(err_path_);
   std::vector<std::string> args = argv;
@@ -256,7 +254,8 @@ void type_keys(const std::string& display, const std::string& window, const std:
 
 Colour_counts screenshot(const std::string& display, const std::string& window, const std::string& png_path) {
   // Shot into a private file first: two test runs may share the kept picture's path.
-  const std::string shot = ovra::testing::temp_dir("shot") + "/window.png";
+  const Temp_dir shot_dir("shot");
+  const std::string shot = shot_dir / "window.png";
   ovra::testing::Run_options options;
   options.env["DISPLAY"] = display;
   const auto result = ovra::testing::run({"import", "-window", window, shot}, options);
@@ -265,7 +264,6 @@ Colour_counts screenshot(const std::string& display, const std::string& window, 
   const std::string partial = png_path + ".part" + std::to_string(::getpid());
   std::filesystem::copy_file(shot, partial, std::filesystem::copy_options::overwrite_existing);
   std::filesystem::rename(partial, png_path);
-  std::filesystem::remove_all(std::filesystem::path(shot).parent_path());
   return counts;
 }
 

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "testsupport/process.h"
+
 namespace ovra::testing {
 
 /// A private Xvfb that picks a free display number itself; stopped with its holder.
@@ -28,9 +30,12 @@ class X_server {
   std::string log() const;
 
  private:
+  std::string log_path() const { return log_dir_ / "xvfb.log"; }
+
+  /// Holds the server's log; removed once the server has stopped.
+  Temp_dir log_dir_{"xvfb"};
   pid_t pid_ = -1;
   std::string display_;
-  std::string log_path_;
 };
 
 /// A program started in the background, its standard output and error going to files;
@@ -55,6 +60,8 @@ class Background_program {
   std::string err() const;
 
  private:
+  /// Holds the program's output files; removed once the program has ended.
+  Temp_dir dir_{"program"};
   pid_t pid_ = -1;
   std::optional<int> status_;
   std::string out_path_;

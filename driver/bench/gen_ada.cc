@@ -81,6 +81,9 @@ constexpr line_shape line_shapes[] = {
     {"comment_no_eol", "-- ", words, "fin"},
     {"string", "Texte : constant String := \"", words, "\";\n"},
     // The two parities of the opening quote, the count of quotes even in both.
+    // quotes_odd ends with an extra line end so that its filler, from offset 46 to the size less
+    // 4 bytes, is of even length: with one byte less after it, a last lone quote would pair with
+    // the closing one and leave the literal open.
     {"quotes_odd", "Texte : constant String := \"", "\"\"", "\";\n\n"},
     {"quotes_even", "Texte : constant String :=  \"", "\"\"", "\";\n"},
     {"blanks", "", " ", "\n"},

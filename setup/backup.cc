@@ -1,0 +1,108 @@
+#include "setup/backup.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+
+#include "common/error.h"
+#include "common/file_descriptor.h"
+#include "common/write_all.h"
+#include "setup/abort.h"
+#include "setup/temporary_name.h"
+#include "setup/whole_file.h"
+
+namespace setup {
+namespace {
+
+constexpr std::size_t kCopyBlock = 64 * 1024;
+
+/// Deletes the entry at path when there is one, a link to nothing included; on a system error
+/// shows it and calls abort.
+void rm(const ui_callbacks& ui, const std::string& path) {
+  struct stat status;
+  if (::lstat(path.c_str(), &status) != 0) return;
+  if (::unlink(path.c_str()) != 0) {
+    const auto error = ovra::sys_error(path, errno);
+    ui.error("Impossible d'effacer " + path + " :\n" + error.message() + "\n");
+    abort(ui);
+  }
+}
+
+/// Makes backup a copy of the regular file at path: its bytes and permission bits, written whole.
+/// Throws ovra::Sys_error.
+void copy_file(const std::string& path, const std::string& backup) {
+  // Without following a link or waiting on a FIFO that has taken the file's place meanwhile.
+  ovra::File_descriptor source(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  if (!source.valid()) throw ovra::sys_error(path, errno);
+  struct stat status;
+  if (::fstat(source.get(), &status) != 0) throw ovra::sys_error(errno);
+  if (!S_ISREG(status.st_mode)) throw ovra::sys_error(EOPNOTSUPP);
+  Whole_file copy(backup, status.st_mode & 0777, Other_entry::replaced);
+  std::string block(kCopyBlock, '\0');
+  for (;;) {
+    const ssize_t got = ::read(source.get(), block.data(), block.size());
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      throw ovra::sys_error(errno);
+    }
+    if (got == 0) break;
+    ovra::write_all(copy.fd(), std::string_view(block.data(), static_cast<std::size_t>(got)));
+  }
+  copy.commit();
+}
+
+/// The target text of the symbolic link at path. Throws ovra::Sys_error.
+std::string link_text(const std::string& path) {
+  std::string text(256, '\0');
+  for (;;) {
+    const ssize_t got = ::readlink(path.c_str(), text.data(), text.size());
+    if (got < 0) throw ovra::sys_error(path, errno);
+    if (static_cast<std::size_t>(got) < text.size()) {
+      text.resize(static_cast<std::size_t>(got));
+      return text;
+    }
+    text.resize(2 * text.size());
+  }
+}
+
+/// Makes backup a new symbolic link with the target text of the one at path. Throws ovra::Sys_error.
+void copy_link(const std::string& path, const std::string& backup) {
+  const std::string text = link_text(path);
+  Temporary_name made = Temporary_name::make_beside(
+      backup, [&text](const std::string& name) { return ::symlink(text.c_str(), name.c_str()) == 0; });
+  made.rename_onto(backup);
+}
+
+/// Shows why backup could not be made from path, the reason alone as a renaming shows it, and
+/// calls abort.
+[[noreturn]] void refuse(const ui_callbacks& ui, const std::string& path, const std::string& backup,
+                         const ovra::Sys_error& error) {
+  ui.error("Impossible de copier " + path + " en " + backup + " :\n" + error.reason() + "\n");
+  abort(ui);
+}
+
+}  // namespace
+
+void keep_backup(const ui_callbacks& ui, const std::string& path, const std::string& backup) {
+  struct stat status;
+  if (::lstat(path.c_str(), &status) != 0) refuse(ui, path, backup, ovra::sys_error(errno));
+  // Such an entry was read once already; reading it again could wait on a FIFO or never end.
+  if (!S_ISREG(status.st_mode) && !S_ISLNK(status.st_mode)) {
+    refuse(ui, path, backup, ovra::sys_error(EOPNOTSUPP));
+  }
+  rm(ui, backup);
+  try {
+    if (S_ISLNK(status.st_mode)) {
+      copy_link(path, backup);
+    } else if (::link(path.c_str(), backup.c_str()) != 0) {
+      copy_file(path, backup);
+    }
+  } catch (const ovra::Sys_error& error) {
+    refuse(ui, path, backup, error);
+  }
+}
+
+}  // namespace setup
