@@ -31,7 +31,8 @@ void rm(const ui_callbacks& ui, const std::string& path) {
   }
 }
 
-/// Makes backup a copy of the regular file at path: its bytes and permission bits, written whole.
+/// Makes backup a copy of the regular file at path: its bytes, group and permission bits, written
+/// whole.
 /// Throws ovra::Sys_error.
 void copy_file(const std::string& path, const std::string& backup) {
   // Without following a link or waiting on a FIFO that has taken the file's place meanwhile.
@@ -40,7 +41,8 @@ void copy_file(const std::string& path, const std::string& backup) {
   struct stat status;
   if (::fstat(source.get(), &status) != 0) throw ovra::sys_error(errno);
   if (!S_ISREG(status.st_mode)) throw ovra::sys_error(EOPNOTSUPP);
-  Whole_file copy(backup, status.st_mode & 0777, Other_entry::replaced);
+  Whole_file copy(backup, Access{static_cast<mode_t>(status.st_mode & 0777), status.st_gid},
+                  Other_entry::replaced);
   std::string block(kCopyBlock, '\0');
   for (;;) {
     const ssize_t got = ::read(source.get(), block.data(), block.size());
@@ -76,6 +78,13 @@ void copy_link(const std::string& path, const std::string& backup) {
   made.rename_onto(backup);
 }
 
+/// Whether the entry at entry is the file that path names, links followed.
+bool names_file(const std::string& path, const std::string& entry) {
+  struct stat named, at_entry;
+  return ::stat(path.c_str(), &named) == 0 && ::lstat(entry.c_str(), &at_entry) == 0 &&
+         named.st_dev == at_entry.st_dev && named.st_ino == at_entry.st_ino;
+}
+
 /// Shows why backup could not be made from path, the reason alone as a renaming shows it, and
 /// calls abort.
 [[noreturn]] void refuse(const ui_callbacks& ui, const std::string& path, const std::string& backup,
@@ -93,6 +102,8 @@ void keep_backup(const ui_callbacks& ui, const std::string& path, const std::str
   if (!S_ISREG(status.st_mode) && !S_ISLNK(status.st_mode)) {
     refuse(ui, path, backup, ovra::sys_error(EOPNOTSUPP));
   }
+  // A link to the old backup itself: that file is what .emacs holds, and deleting it would lose it.
+  if (S_ISLNK(status.st_mode) && names_file(path, backup)) return;
   rm(ui, backup);
   try {
     if (S_ISLNK(status.st_mode)) {

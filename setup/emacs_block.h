@@ -87,8 +87,9 @@ Line_buffer remove_block(bool inside, Lines kept, Lines_last_first lines);
 
 /// Writes the file at path afresh from blocks, one empty line between two blocks unless the
 /// last line written was empty. The file is replaced whole (Whole_file): path holds either what
-/// it held or the complete new file, which gets replacement_permissions(path); an entry at path
-/// that is not a regular file is written through or replaced, as other says. On a system error,
+/// it held or the complete new file, which gets replacement_access(path); an entry at path that
+/// is not a regular file is written through (truncated and written in place) or replaced, as
+/// other says. On a system error,
 /// shows it through ui.error and calls abort: returns only on success.
 void create(const ui_callbacks& ui, const std::string& path, std::span<const Line_buffer> blocks,
             Other_entry other);

@@ -14,13 +14,15 @@ namespace setup {
 /// error) leaves, the identity file as step 3 left it:
 /// - before the old backup is deleted (reading .emacs, removing its old block): both unchanged;
 /// - after the old backup is deleted, before the new one is made: .emacs unchanged, no backup. A
-///   kill while a copy is written leaves it cut short beside the backup's name, as
-///   ".emacs-copie.tmp<pid>-<hex>", readable by the student alone or with the bits of .emacs;
+///   kill while the backup is made under its temporary name, ".emacs-copie.tmp<pid>-<hex>", leaves
+///   that entry: a copy, cut short or whole, readable by the student alone or as .emacs is, or,
+///   for a link, a link with the same target text. (Where .emacs links to the old backup itself,
+///   that file stays as the backup throughout.)
 /// - after the backup is made, before the new file is renamed into place: .emacs unchanged, and
 ///   the backup the same file under a second name, a whole copy of it, or, for a link, a link
 ///   with the same target text. An error writing the new file removes it; a kill while it is
 ///   written leaves it cut short beside .emacs, as ".emacs.tmp<pid>-<hex>", readable by the
-///   student alone or with the bits that the new file gets;
+///   student alone or as the new file will be;
 /// - after the rename: .emacs the complete new file (a regular file, where a link stood), the
 ///   backup the previous .emacs;
 /// - writing .emacs when there was none: .emacs still missing (or, through a link to nothing,

@@ -560,12 +560,12 @@ std::vector<Home_shape> home_shapes() {
   const std::vector<std::pair<std::string, Backup>> second_name = {
       {"open .xdataz", B::previous},        {"write .xdataz", B::previous},
       {"unlink .emacs-copie", B::previous}, {"link .emacs", B::missing},
-      {"open .emacs.tmp", B::of_emacs},     {"fchmod .emacs.tmp", B::of_emacs},
-      {"write .emacs.tmp", B::of_emacs},    {"rename .emacs.tmp", B::of_emacs},
-      {"posix_spawn /bin/sh", B::of_emacs},
+      {"open .emacs.tmp", B::of_emacs},     {"fchown .emacs.tmp", B::of_emacs},
+      {"fchmod .emacs.tmp", B::of_emacs},   {"write .emacs.tmp", B::of_emacs},
+      {"rename .emacs.tmp", B::of_emacs},   {"posix_spawn /bin/sh", B::of_emacs},
   };
   std::vector<std::pair<std::string, Backup>> copied(second_name.begin(), second_name.begin() + 4);
-  for (const char* call : {"open", "fchmod", "write", "rename"}) {
+  for (const char* call : {"open", "fchown", "fchmod", "write", "rename"}) {
     copied.emplace_back(std::string(call) + " .emacs-copie.tmp", B::missing);
   }
   copied.insert(copied.end(), second_name.begin() + 4, second_name.end());
@@ -573,6 +573,10 @@ std::vector<Home_shape> home_shapes() {
   linked.emplace_back("symlink .emacs-copie.tmp", B::missing);
   linked.emplace_back("rename .emacs-copie.tmp", B::missing);
   linked.insert(linked.end(), second_name.begin() + 4, second_name.end());
+  std::vector<std::pair<std::string, Backup>> to_backup(second_name.begin(), second_name.begin() + 2);
+  for (auto change = second_name.begin() + 4; change != second_name.end(); ++change) {
+    to_backup.emplace_back(change->first, B::previous);
+  }
 
   const auto regular = [](const std::string& home, const std::string& mine) {
     write_file(home + "/.emacs", mine, 0600);
@@ -598,6 +602,13 @@ std::vector<Home_shape> home_shapes() {
        {},
        linked,
        "dotfiles/emacs.el"},
+      {".emacs a link to the old backup, which holds the student's lines",
+       [](const std::string& home, const std::string& mine) {
+         write_file(home + "/.emacs-copie", mine, 0600);
+         ASSERT_EQ(symlink(".emacs-copie", (home + "/.emacs").c_str()), 0);
+       },
+       {},
+       to_backup},
   };
 }
 
@@ -724,21 +735,38 @@ TEST_F(SetupCoreTest, FailureWhileAFileIsMadeLeavesNoTemporaryEntry) {
 }
 
 // Where .emacs cannot get a second name (a file system without hard links, a file the student does
-// not own), the backup is a copy with its permission bits, and the set-up goes on.
+// not own), the backup is a copy, and the set-up goes on. The copy and the new file take the bits
+// of .emacs for its group; where that group cannot be given to them, its bits go.
 TEST_F(SetupCoreTest, BackupWithoutASecondNameIsACopy) {
   const std::string mine = "(setq mine 42)\n";
   const Scoped_umask mask(022);
-  write_file(emacs(), mine, 0600);
-  const auto run = run_stopped_sequence(home_, {2}, {{"OVRA_FAIL_EVERY", "link .emacs"}});
-  ASSERT_EQ(run.status, 0) << run.err;
-  EXPECT_NE(run.err.find("failed link .emacs"), std::string::npos) << run.err;
-  EXPECT_EQ(Sequence_run::of_bytes(run.out).outcome, "returned");
-  EXPECT_EQ(read_file(emacs()), mine + "\n" + joined(bloc(3)));
-  EXPECT_EQ(read_file(copie()), mine);
-  for (const std::string& path : {emacs(), copie()}) {
-    struct stat status;
-    ASSERT_EQ(stat(path.c_str(), &status), 0);
-    EXPECT_EQ(status.st_mode & 07777, 0600u) << path;
+  constexpr gid_t kNogroup = 65534;
+  struct Case {
+    const char* fail;
+    mode_t mode;
+    gid_t group;
+  };
+  const Case cases[] = {
+      {"link .emacs", 0640, kNogroup},
+      {"link .emacs|fchown .emacs", 0600, getgid()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fail);
+    fresh_home();
+    write_file(emacs(), mine, 0640);
+    ASSERT_EQ(chown(emacs().c_str(), static_cast<uid_t>(-1), kNogroup), 0);
+    const auto run = run_stopped_sequence(home_, {2}, {{"OVRA_FAIL_EVERY", c.fail}});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.err.find("failed link .emacs"), std::string::npos) << run.err;
+    EXPECT_EQ(Sequence_run::of_bytes(run.out).outcome, "returned");
+    EXPECT_EQ(read_file(emacs()), mine + "\n" + joined(bloc(3)));
+    EXPECT_EQ(read_file(copie()), mine);
+    for (const std::string& path : {emacs(), copie()}) {
+      struct stat status;
+      ASSERT_EQ(stat(path.c_str(), &status), 0);
+      EXPECT_EQ(status.st_mode & 07777, c.mode) << path;
+      EXPECT_EQ(status.st_gid, c.group) << path;
+    }
   }
 }
 

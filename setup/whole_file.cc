@@ -34,18 +34,18 @@ mode_t file_creation_mask() {
 
 }  // namespace
 
-mode_t replacement_permissions(const std::string& path) {
+Access replacement_access(const std::string& path) {
   const mode_t created = 0666 & ~file_creation_mask();
   struct stat status;
-  if (::lstat(path.c_str(), &status) != 0) return created;
-  if (S_ISREG(status.st_mode)) return status.st_mode & 0777;
+  if (::lstat(path.c_str(), &status) != 0) return {created, std::nullopt};
+  if (S_ISREG(status.st_mode)) return {static_cast<mode_t>(status.st_mode & 0777), status.st_gid};
   if (S_ISLNK(status.st_mode) && ::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode)) {
-    return status.st_mode & created;
+    return {static_cast<mode_t>(status.st_mode & created), status.st_gid};
   }
-  return created;
+  return {created, std::nullopt};
 }
 
-Whole_file::Whole_file(std::string path, std::optional<mode_t> permissions, Other_entry other)
+Whole_file::Whole_file(std::string path, std::optional<Access> access, Other_entry other)
     : path_(std::move(path)), file_(-1) {
   struct stat status;
   if (other == Other_entry::written_through && ::lstat(path_.c_str(), &status) == 0 &&
@@ -54,13 +54,15 @@ Whole_file::Whole_file(std::string path, std::optional<mode_t> permissions, Othe
     if (!file_.valid()) throw ovra::sys_error(path_, errno);
     return;
   }
-  if (!permissions) permissions = replacement_permissions(path_);
+  Access given = access ? *access : replacement_access(path_);
   temporary_ = Temporary_name::make_beside(path_, [this](const std::string& name) {
     file_ = ovra::File_descriptor(
         ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR));
     return file_.valid();
   });
-  if (::fchmod(file_.get(), *permissions) != 0) throw ovra::sys_error(path_, errno);
+  // The group's bits were given to the group of the file they come from, and to no other.
+  if (given.group && ::fchown(file_.get(), static_cast<uid_t>(-1), *given.group) != 0) given.bits &= ~S_IRWXG;
+  if (::fchmod(file_.get(), given.bits) != 0) throw ovra::sys_error(path_, errno);
 }
 
 void Whole_file::commit() {

@@ -19,23 +19,33 @@ enum class Other_entry {
   replaced,
 };
 
-/// The permission bits that a new file replacing the entry at path gets: a regular file's own; a
-/// link to a regular file, that file's, never more than 0666 less the file-creation mask, so that
-/// a private file stays private and a shared one does not make the new file writable by all;
-/// anything else (nothing, a link to nothing or to a device), 0666 less the mask.
-mode_t replacement_permissions(const std::string& path);
+/// Who may use a new file: permission bits, and the group that they are for.
+struct Access {
+  mode_t bits;
+  /// The group of the file that the bits come from; none: they are for whatever group a new file
+  /// gets.
+  std::optional<gid_t> group;
+};
+
+/// The access that a new file replacing the entry at path gets: a regular file's bits and group;
+/// a link to a regular file, that file's group and bits, never more than 0666 less the
+/// file-creation mask, so that a private file stays private and a shared one does not make the
+/// new file writable by all; anything else (nothing, a link to nothing or to a device), 0666 less
+/// the mask.
+Access replacement_access(const std::string& path);
 
 /// A new file for a path, written under a temporary name in the path's folder and renamed onto the
 /// path only once it is complete on the disk, so that the path holds either what it held (or
-/// nothing) or the whole new file.
+/// nothing) or the whole new file; but for an entry written through, which is truncated and
+/// written in place.
 class Whole_file {
  public:
   /// Opens the new file for path. A file written under a temporary name is created readable by
-  /// its owner alone, then gets permissions (permission bits) when given, else
-  /// replacement_permissions(path); an entry written through keeps its own. Throws
-  /// ovra::Sys_error named with path when it cannot be opened or given its permissions; no
-  /// temporary file is then left.
-  Whole_file(std::string path, std::optional<mode_t> permissions, Other_entry other);
+  /// its owner alone, then gets access when given, else replacement_access(path): first the
+  /// group, and where the system refuses it, no bits for the group; then the bits. An entry
+  /// written through keeps its own. Throws ovra::Sys_error named with path when the file cannot
+  /// be opened or given its bits; no temporary file is then left.
+  Whole_file(std::string path, std::optional<Access> access, Other_entry other);
   Whole_file(const Whole_file&) = delete;
   Whole_file& operator=(const Whole_file&) = delete;
 

@@ -2,7 +2,7 @@
 // its work on a folder as a kill or a logout would (what the system has cached stays), or to make
 // some of its calls there fail. A change to the folder is one of these calls on an entry in it
 // (or in a folder below it), or on an open file there: open, open64, openat or creat with a flag
-// that writes or creates; write; fchmod; chmod; unlink or unlinkat; rename or renameat (counted by
+// that writes or creates; write; fchmod; fchown; chmod; unlink or unlinkat; rename or renameat (counted by
 // the entry renamed); link or linkat (counted by the existing entry); symlink (counted by the new
 // link); and posix_spawn, the start of a command, wherever it runs.
 //
@@ -10,7 +10,8 @@
 //   OVRA_STOP_AT      n: the program is killed (SIGKILL) just before its nth change there
 //   OVRA_FAIL_CALL    "<call> <name>": the first change there that the report below would
 //                     name with this text at its start fails with EPERM instead
-//   OVRA_FAIL_EVERY   "<call> <name>": the same for every such change, not only the first
+//   OVRA_FAIL_EVERY   "<call> <name>", or several joined by "|": the same for every change
+//                     that any of them starts, not only the first
 //
 // Before it stops or fails, the library writes "stopped before <call> <name>" or
 // "failed <call> <name>" on standard error, the name relative to the folder. It works in the
@@ -107,6 +108,18 @@ void report(const std::string& line) {
   }
 }
 
+// Whether text starts with one of the starts joined by "|" in starts.
+bool starts_with_any(std::string_view text, std::string_view starts) {
+  while (!starts.empty()) {
+    const auto bar = starts.find('|');
+    const std::string_view start = starts.substr(0, bar);
+    if (!start.empty() && text.starts_with(start)) return true;
+    if (bar == std::string_view::npos) break;
+    starts.remove_prefix(bar + 1);
+  }
+  return false;
+}
+
 // Counts a change by call on name; true when the call must fail instead of running. Does not
 // return when the program must stop here.
 bool change(const char* call, const std::string& name) {
@@ -118,7 +131,7 @@ bool change(const char* call, const std::string& name) {
   }
   const bool first = !s.fail_call.empty() && named.starts_with(s.fail_call);
   if (first) s.fail_call.clear();
-  if (!first && (s.fail_every.empty() || !named.starts_with(s.fail_every))) return false;
+  if (!first && !starts_with_any(named, s.fail_every)) return false;
   report("failed " + named);
   errno = EPERM;
   return true;
@@ -181,6 +194,11 @@ ssize_t write(int fd, const void* bytes, size_t size) {
 int fchmod(int fd, mode_t mode) {
   if (file_change("fchmod", fd)) return -1;
   return next<int (*)(int, mode_t)>("fchmod")(fd, mode);
+}
+
+int fchown(int fd, uid_t owner, gid_t group) {
+  if (file_change("fchown", fd)) return -1;
+  return next<int (*)(int, uid_t, gid_t)>("fchown")(fd, owner, group);
 }
 
 int chmod(const char* path, mode_t mode) {
