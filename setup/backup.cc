@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <filesystem>
 #include <string>
 
 #include "common/error.h"
@@ -56,23 +57,11 @@ void copy_file(const std::string& path, const std::string& backup) {
   copy.commit();
 }
 
-/// The target text of the symbolic link at path. Throws ovra::Sys_error.
-std::string link_text(const std::string& path) {
-  std::string text(256, '\0');
-  for (;;) {
-    const ssize_t got = ::readlink(path.c_str(), text.data(), text.size());
-    if (got < 0) throw ovra::sys_error(path, errno);
-    if (static_cast<std::size_t>(got) < text.size()) {
-      text.resize(static_cast<std::size_t>(got));
-      return text;
-    }
-    text.resize(2 * text.size());
-  }
-}
-
 /// Makes backup a new symbolic link with the target text of the one at path. Throws ovra::Sys_error.
 void copy_link(const std::string& path, const std::string& backup) {
-  const std::string text = link_text(path);
+  std::error_code error;
+  const std::string text = std::filesystem::read_symlink(path, error).string();
+  if (error) throw ovra::sys_error(path, error.value());
   Temporary_name made = Temporary_name::make_beside(
       backup, [&text](const std::string& name) { return ::symlink(text.c_str(), name.c_str()) == 0; });
   made.rename_onto(backup);

@@ -218,11 +218,12 @@ void create(const ui_callbacks& ui, const std::string& path, std::span<const Lin
   }
 }
 
-void create(const ui_callbacks& ui, const std::string& path, const std::vector<Lines>& blocks) {
+void create(const ui_callbacks& ui, const std::string& path, const std::vector<Lines>& blocks,
+            Other_entry other) {
   std::vector<Line_buffer> buffers;
   buffers.reserve(blocks.size());
   for (const auto& block : blocks) buffers.emplace_back(block);
-  create(ui, path, buffers, Other_entry::written_through);
+  create(ui, path, buffers, other);
 }
 
 }  // namespace setup

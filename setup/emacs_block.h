@@ -94,7 +94,8 @@ Line_buffer remove_block(bool inside, Lines kept, Lines_last_first lines);
 void create(const ui_callbacks& ui, const std::string& path, std::span<const Line_buffer> blocks,
             Other_entry other);
 
-/// create with blocks of lines held one by one, an entry that is not a regular file written through.
-void create(const ui_callbacks& ui, const std::string& path, const std::vector<Lines>& blocks);
+/// create with blocks of lines held one by one.
+void create(const ui_callbacks& ui, const std::string& path, const std::vector<Lines>& blocks,
+            Other_entry other);
 
 }  // namespace setup

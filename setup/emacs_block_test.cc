@@ -306,7 +306,7 @@ TEST_F(EmacsBlockTest, CreateWritesBlocksWithOneEmptyLineBetween) {
     SCOPED_TRACE(c.name);
     const std::string path = dir / "f";
     Recording_ui ui;
-    create(ui.callbacks(), path, c.blocks);
+    create(ui.callbacks(), path, c.blocks, Other_entry::written_through);
     EXPECT_EQ(read_file(path), c.expected);
     EXPECT_TRUE(ui.transcript().empty());
   }
@@ -318,11 +318,11 @@ TEST_F(EmacsBlockTest, CreateTruncatesAndGivesNewFiles0666LessTheUmask) {
   Recording_ui ui;
   {
     const Scoped_umask mask(027);
-    create(ui.callbacks(), folder + "/new", {{"x"}});
+    create(ui.callbacks(), folder + "/new", {{"x"}}, Other_entry::written_through);
   }
   {
     const Scoped_umask mask(0);
-    create(ui.callbacks(), folder + "/open", {{"x"}});
+    create(ui.callbacks(), folder + "/open", {{"x"}}, Other_entry::written_through);
   }
   struct stat status;
   ASSERT_EQ(stat((folder + "/new").c_str(), &status), 0);
@@ -331,7 +331,7 @@ TEST_F(EmacsBlockTest, CreateTruncatesAndGivesNewFiles0666LessTheUmask) {
   EXPECT_EQ(status.st_mode & 07777, 0666u);
 
   write_file(folder + "/old", std::string(100000, 'z'));
-  create(ui.callbacks(), folder + "/old", {{"short"}});
+  create(ui.callbacks(), folder + "/old", {{"short"}}, Other_entry::written_through);
   EXPECT_EQ(read_file(folder + "/old"), "short\n");
 }
 
@@ -355,7 +355,7 @@ TEST_F(EmacsBlockTest, CreateShowsTheErrorAndAborts) {
     SCOPED_TRACE(c.path);
     Recording_ui ui;
     try {
-      create(ui.callbacks(), c.path, {{"a"}, bloc(1)});
+      create(ui.callbacks(), c.path, {{"a"}, bloc(1)}, Other_entry::written_through);
       ADD_FAILURE() << "create returned";
     } catch (const ovra::Failure& failure) {
       EXPECT_EQ(failure.message(), "L'installation a échoué.");
@@ -376,7 +376,7 @@ TEST_F(EmacsBlockTest, CreateReplacesTheFileWholeWithItsPermissions) {
   const Scoped_umask mask(022);
   Recording_ui ui;
   write_file(path, "(private)\n", 0600);
-  create(ui.callbacks(), path, {{"a"}});
+  create(ui.callbacks(), path, {{"a"}}, Other_entry::written_through);
   struct stat status;
   ASSERT_EQ(stat(path.c_str(), &status), 0);
   EXPECT_EQ(status.st_mode & 07777, 0600u) << "a private file stays private";
@@ -441,14 +441,14 @@ TEST_F(EmacsBlockTest, CreateWritesThroughALink) {
   ASSERT_EQ(symlink("real/.emacs", path.c_str()), 0);
   std::filesystem::create_directory(folder + "/real");
   Recording_ui ui;
-  create(ui.callbacks(), path, {{"a"}});
+  create(ui.callbacks(), path, {{"a"}}, Other_entry::written_through);
   EXPECT_TRUE(std::filesystem::is_symlink(path));
   EXPECT_EQ(read_file(folder + "/real/.emacs"), "a\n");
 
   // A link into a missing folder fails as the open of any missing folder's file does.
   std::filesystem::remove_all(folder + "/real");
   try {
-    create(ui.callbacks(), path, {{"a"}});
+    create(ui.callbacks(), path, {{"a"}}, Other_entry::written_through);
     ADD_FAILURE() << "create returned";
   } catch (const ovra::Failure&) {
   }

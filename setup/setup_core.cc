@@ -128,7 +128,8 @@ void setup_core(const ui_callbacks& ui) {
   } else {
     ui.print("absent.\n");
     ui.print("Création");
-    create(ui, v.emacs, {bloc(year)});
+    // Nothing to keep: a link to nothing at .emacs is written through, making the file it names.
+    create(ui, v.emacs, {bloc(year)}, Other_entry::written_through);
     ui.ok();
   }
 

@@ -53,6 +53,11 @@ const std::string kAbandon = "error:Abandon : l'installation n'est pas terminée
 const std::string kContact = "error:Contacter votre encadrant.\n";
 const std::string kFailed = "Failure: L'installation a échoué.";
 
+/// How a run that a step stopped ends: the step's text, its error, then the two abandon lines.
+Transcript abandoned_at(std::string step, std::string error) {
+  return {std::move(step), std::move(error), kAbandon, kContact};
+}
+
 /// The last count entries of run's transcript; all of them when it holds fewer.
 Transcript ending(const Sequence_run& run, std::size_t count) {
   const auto& all = run.transcript;
@@ -308,12 +313,8 @@ TEST_F(SetupCoreTest, MalformedMarkersLeaveBothFilesUntouched) {
     write_file(emacs(), original);
     write_file(copie(), "previous backup");
     const Sequence_run run = run_sequence({-1});
-    const Transcript tail = {
-        "print:Mise à jour du bloc Ada-OVRA ",
-        "error:Failure : " + message + "\n\n",
-        kAbandon,
-        kContact,
-    };
+    const Transcript tail =
+        abandoned_at("print:Mise à jour du bloc Ada-OVRA ", "error:Failure : " + message + "\n\n");
     EXPECT_EQ(ending(run, tail.size()), tail);
     EXPECT_EQ(run.outcome, kFailed);
     EXPECT_EQ(read_file(emacs()), original);
@@ -343,12 +344,9 @@ TEST_F(SetupCoreTest, BackupThatIsAFolderCannotBeDeleted) {
   write_file(emacs(), "(a)\n");
   make_dirs(copie());
   const Sequence_run run = run_sequence({-1});
-  const Transcript tail = {
-      "print:Création de " + copie(),
-      "error:Impossible d'effacer " + copie() + " :\n" + copie() + ": Is a directory\n",
-      kAbandon,
-      kContact,
-  };
+  const Transcript tail =
+      abandoned_at("print:Création de " + copie(),
+                   "error:Impossible d'effacer " + copie() + " :\n" + copie() + ": Is a directory\n");
   EXPECT_EQ(ending(run, tail.size()), tail);
   EXPECT_EQ(run.outcome, kFailed);
   EXPECT_EQ(read_file(emacs()), "(a)\n");
@@ -373,12 +371,9 @@ TEST_F(SetupCoreTest, UnwritableHomeStopsTheBackup) {
   ASSERT_EQ(chmod(home_.c_str(), 0755), 0);
   write_file(emacs(), "(a)\n", 0644);
   const Sequence_run run = run_sequence_as_nobody({-1});
-  const Transcript tail = {
-      "print:Création de " + copie(),
-      "error:Impossible de copier " + emacs() + " en " + copie() + " :\nPermission denied\n",
-      kAbandon,
-      kContact,
-  };
+  const Transcript tail =
+      abandoned_at("print:Création de " + copie(),
+                   "error:Impossible de copier " + emacs() + " en " + copie() + " :\nPermission denied\n");
   EXPECT_EQ(ending(run, tail.size()), tail);
   EXPECT_EQ(run.outcome, kFailed);
   EXPECT_EQ(read_file(emacs()), "(a)\n");
@@ -449,12 +444,9 @@ TEST_F(SetupCoreTest, UnreadableStartUpFileNamesThePath) {
   ASSERT_EQ(chmod(home_.c_str(), 0755), 0);
   write_file(emacs(), "(a)\n", 0600);
   const Sequence_run run = run_sequence_as_nobody({-1});
-  const Transcript tail = {
+  const Transcript tail = abandoned_at(
       "print:Lecture du fichier " + emacs() + " ",
-      "error:La lecture du fichier " + emacs() + " a échoué :\n" + emacs() + ": Permission denied\n\n",
-      kAbandon,
-      kContact,
-  };
+      "error:La lecture du fichier " + emacs() + " a échoué :\n" + emacs() + ": Permission denied\n\n");
   EXPECT_EQ(ending(run, tail.size()), tail);
 }
 
@@ -715,13 +707,12 @@ TEST_F(SetupCoreTest, FailureWhileAFileIsMadeLeavesNoTemporaryEntry) {
     EXPECT_NE(run.err.find(std::string("failed ") + c.call), std::string::npos) << run.err;
 
     const std::string reason = (c.named ? emacs() + ": " : "") + "Operation not permitted\n";
-    const Transcript tail = {
-        c.step == Step::backup ? "print:Création de " + copie() : "print:Écriture de " + emacs(),
-        c.step == Step::backup ? "error:Impossible de copier " + emacs() + " en " + copie() + " :\n" + reason
-                               : "error:L'écriture du fichier " + emacs() + " a échoué :\n" + reason,
-        kAbandon,
-        kContact,
-    };
+    const Transcript tail =
+        c.step == Step::backup
+            ? abandoned_at("print:Création de " + copie(),
+                           "error:Impossible de copier " + emacs() + " en " + copie() + " :\n" + reason)
+            : abandoned_at("print:Écriture de " + emacs(),
+                           "error:L'écriture du fichier " + emacs() + " a échoué :\n" + reason);
     const Sequence_run sequence = Sequence_run::of_bytes(run.out);
     EXPECT_EQ(ending(sequence, tail.size()), tail);
     EXPECT_EQ(sequence.outcome, kFailed);
@@ -778,12 +769,9 @@ TEST_F(SetupCoreTest, BackupOfADeviceIsRefused) {
   }
   write_file(copie(), "previous backup");
   const Sequence_run run = run_sequence({2});
-  const Transcript tail = {
-      "print:Création de " + copie(),
-      "error:Impossible de copier " + emacs() + " en " + copie() + " :\nOperation not supported\n",
-      kAbandon,
-      kContact,
-  };
+  const Transcript tail =
+      abandoned_at("print:Création de " + copie(), "error:Impossible de copier " + emacs() + " en " +
+                                                       copie() + " :\nOperation not supported\n");
   EXPECT_EQ(ending(run, tail.size()), tail);
   EXPECT_EQ(run.outcome, kFailed);
   struct stat status;

@@ -150,6 +150,15 @@ class Setup_window : public ::testing::Test {
     type_keys(x_->display(), *dialog, keys);
   }
 
+  /// Starts the program and answers first year, group "A", so that the sequence runs on into
+  /// its link step, where ln holds it.
+  void start_held_in_link_step(const Held_ln& ln) {
+    ASSERT_NO_FATAL_FAILURE(start(ln.bin_dir()));
+    ASSERT_NO_FATAL_FAILURE(answer({"Return"}));  // the first year
+    ASSERT_NO_FATAL_FAILURE(answer(pick(0)));     // group "A"
+    ASSERT_TRUE(wait_for_path(ln.started_path())) << program_->err();
+  }
+
   /// Polls until the program writes text on standard error, or ends.
   bool wait_for_error_output(const std::string& text) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
@@ -246,10 +255,7 @@ TEST_F(Setup_window, FirstYearStudentSetsUpTheAccountByKeyboard) {
 
 TEST_F(Setup_window, MessagesAreOnScreenWhileTheSequenceStillWorks) {
   Held_ln ln;
-  ASSERT_NO_FATAL_FAILURE(start(ln.bin_dir()));
-  ASSERT_NO_FATAL_FAILURE(answer({"Return"}));  // the first year
-  ASSERT_NO_FATAL_FAILURE(answer(pick(0)));     // group "A"
-  ASSERT_TRUE(wait_for_path(ln.started_path())) << program_->err();
+  ASSERT_NO_FATAL_FAILURE(start_held_in_link_step(ln));
 
   // The sequence is held in its link step: "absent.", "Création" and its " OK " came before.
   const Colour_counts during =
@@ -281,10 +287,7 @@ TEST_F(Setup_window, MessagesAreOnScreenWhileTheSequenceStillWorks) {
 // sequence finishes its steps unseen, without a word on standard error, and the program ends.
 TEST_F(Setup_window, ClosedWhileTheSequenceWorksSaysNothing) {
   Held_ln ln;
-  ASSERT_NO_FATAL_FAILURE(start(ln.bin_dir()));
-  ASSERT_NO_FATAL_FAILURE(answer({"Return"}));  // the first year
-  ASSERT_NO_FATAL_FAILURE(answer(pick(0)));     // group "A"
-  ASSERT_TRUE(wait_for_path(ln.started_path())) << program_->err();
+  ASSERT_NO_FATAL_FAILURE(start_held_in_link_step(ln));
 
   // Escape closes the window as the window manager would; the program takes the key once the
   // link step is over and it lets the main loop run again, with texts still to show.

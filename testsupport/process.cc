@@ -209,20 +209,8 @@ Temp_dir& Temp_dir::operator=(Temp_dir&& other) noexcept {
 
 Temp_dir::~Temp_dir() {
   if (path_.empty()) return;
-  std::error_code error;
-  std::filesystem::remove_all(path_, error);
-  if (!error) return;
-  // A test may have taken the write permission from a folder in it: give it back, then remove.
-  for (auto it = std::filesystem::recursive_directory_iterator(path_, error);
-       !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
-    if (it->is_directory(error) && !it->is_symlink(error)) {
-      std::filesystem::permissions(it->path(), std::filesystem::perms::owner_all,
-                                   std::filesystem::perm_options::add, error);
-    }
-  }
-  std::filesystem::permissions(path_, std::filesystem::perms::owner_all, std::filesystem::perm_options::add,
-                               error);
-  std::filesystem::remove_all(path_, error);
+  std::error_code ignored;
+  std::filesystem::remove_all(path_, ignored);
 }
 
 Scoped_umask::Scoped_umask(mode_t mask) : saved_(::umask(mask)) {}
